@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both architectures (dependencies first, from the cache when it is there).
 # Build trees: x64/ and x86/ under KORVEL_BUILD_DIR (default: build/ in the work tree); logs beside them.
-# Prints only errors.
+# Prints only errors. While developing, KORVEL_BUILD_ARCHS="x64" builds one tree only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=$("$root/scripts/build-deps.sh" | tail -n 1)
@@ -9,6 +9,7 @@ jobs=$(nproc)
 build_root=${KORVEL_BUILD_DIR:-$root/build}
 for t in x86_64 i686; do
   arch=x64; [ "$t" = i686 ] && arch=x86
+  case " ${KORVEL_BUILD_ARCHS:-x64 x86} " in *" $arch "*) ;; *) continue ;; esac
   dir="$build_root/$arch"
   mkdir -p "$build_root"
   if [ ! -f "$dir/CMakeCache.txt" ]; then

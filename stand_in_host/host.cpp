@@ -36,6 +36,8 @@ HMODULE Host::LoadAddIn(const std::wstring& path) {
 
 void Host::UnloadAddIn() {
   if (!add_in_ || !loaded_) return;
+  // The host deactivates an add-in before it frees it, at the end of the session and after a removal alike.
+  if (auto close = Export<int(__stdcall*)()>("xlAutoClose")) close();
   CApi::Get().set_add_in_free(nullptr);
   FreeLibrary(std::exchange(add_in_, nullptr));
   loaded_ = false;

@@ -27,7 +27,8 @@ class Host {
   // The add-in's core linked into this program: the program's own module plays the add-in, named `path`.
   HMODULE AdoptLinkedAddIn(const std::wstring& path);
   HMODULE add_in() const { return add_in_; }
-  // Frees a loaded add-in file (the host unloading it); a later LoadAddIn loads it afresh.
+  // The host unloading a loaded add-in file: xlAutoClose, then FreeLibrary. A later LoadAddIn loads it again
+  // (afresh, unless the add-in still holds a reference on itself).
   void UnloadAddIn();
   int hooked_imports() const { return hooked_; }
 

@@ -12,6 +12,8 @@
 #include "common/com_owners.h"
 #include "host/host_state.h"
 #include "menus/menu_builder.h"
+#include "startup/module_reference.h"
+#include "startup/session.h"
 #include "startup/startup_steps.h"
 #include "startup/vba_reference.h"
 
@@ -23,19 +25,15 @@ DISPID g_previous_event = 0;
 
 // The connection: what start-up obtained and holds until the host has taken the advise back, or the unload.
 // A refused Unadvise leaves the host holding the sink under its cookie: the point, the cookie and the
-// sink's reference are then kept (stale), so that the next disconnection, the next connection and the
-// unload can try again. Forgetting them would leave the host calling a sink in a freed module.
+// sink's reference are then kept, so that the next disconnection, the next connection and the unload can
+// try again. Forgetting them would leave the host calling a sink in a freed module. A point held while the
+// sink counts as not connected (counter 10 at 0) is such an advise that a disconnection asked back.
 struct Connection {
   korvel::ComPtr<IConnectionPointContainer> container;
   korvel::ComPtr<IConnectionPoint> point;
   bool holds_sink = false;  // the add-in's own counted reference to the sink
-  bool stale = false;       // disconnected, but the host refused to take the advise back
 };
 Connection g_connection;
-
-// Set when the library went away with the host still holding the sink: the module stays pinned, but the
-// state that events act on is gone, so the sink answers without acting.
-bool g_inert = false;
 
 // The host's published event numbers.
 constexpr DISPID kSheetCalculate = 0x61B;
@@ -99,18 +97,23 @@ void GiveBackSink(Connection& c) {
 }
 
 // Asks the host to take back the advise of the held connection; true when nothing is advised any more.
-// An unknown cookie means the host holds nothing under it. On a refusal the connection stays, stale.
+// An unknown cookie means the host holds nothing under it. On a refusal the connection stays, and the
+// library keeps itself loaded from here, outside the loader, until the host gives the sink back: the host
+// may free the library before anything asks again. Taken back, the reference goes too: this runs in the
+// open and the removal, exports the host calls while it holds its own count of the library, and in the
+// detach, where no reference can be held (the count is 0 there).
 bool TakeBackConnection() {
   if (!g_connection.point) return true;
   const HRESULT hr = g_connection.point->Unadvise(g_sink.cookie);
   if (FAILED(hr) && hr != CONNECT_E_NOCONNECTION) {
-    g_connection.stale = true;
+    if (CurrentSession() != Session::kUnloading) KeepModuleLoaded();
     return false;
   }
   Connection c = std::move(g_connection);
   g_connection = Connection{};
   g_sink.cookie = 0;
   GiveBackSink(c);
+  LetModuleUnload();
   return true;
 }
 
@@ -140,7 +143,9 @@ HRESULT COfficeEventHandler::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID
 HRESULT COfficeEventHandler::Invoke(DISPID id, REFIID iid, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                     UINT*) {
   if (iid != IID_NULL) return E_INVALIDARG;
-  if (g_inert) return S_OK;
+  // From the removal to the next open (also while the host keeps a sink that the removal asked back), and
+  // once the library is unloading, an event is answered and not acted on, nor remembered.
+  if (!SessionActsOnEvents()) return S_OK;
   try {
     Act(id, params);
   } catch (...) {
@@ -151,12 +156,11 @@ HRESULT COfficeEventHandler::Invoke(DISPID id, REFIID iid, LCID, WORD, DISPPARAM
 }
 
 bool ConnectEventSink() {
-  if (g_connection.point && !g_connection.stale) return true;
+  if (g_connection.point && StartupCounters[kSinkConnected] != 0) return true;
   if (!pExcelDisp) return false;
   if (!TakeBackConnection()) {
     // The host still holds the sink under the old cookie, and a second advise would run every event twice:
-    // the old advise is the connection again.
-    g_connection.stale = false;
+    // the old advise is the connection again (and the library stays kept loaded while the host holds it).
     ++StartupCounters[kSinkConnected];
     return true;
   }
@@ -191,22 +195,24 @@ bool DisconnectEventSinkAtUnload() {
   } catch (...) {
   }
   if (!g_connection.point) return true;
-  // The last try failed: the host may still call the sink. It stays mapped (the caller pins the module) and
-  // from now on answers without acting; the host's connection objects are given back all the same.
-  g_inert = true;
+  // Refused inside the loader, by a host that frees the library without the xlAutoClose that keeps it loaded
+  // while the host holds the sink. Nothing here can keep the module soundly: a reference taken now would pin
+  // a module whose static objects are about to be destroyed and whose imports the loader lets go. It goes,
+  // and the host's connection objects are given back.
   g_connection.point.reset();
   g_connection.container.reset();
   GiveBackSink(g_connection);
   return false;
 }
 
-bool EventSinkStale() { return g_connection.stale; }
+bool EventSinkStale() { return g_connection.point && StartupCounters[kSinkConnected] == 0; }
+bool HostHoldsEventSink() { return static_cast<bool>(g_connection.point); }
 
 void AbandonEventConnectionAtExit() {
   g_connection.point.detach();
   g_connection.container.detach();
   g_connection.holds_sink = false;
-  g_connection.stale = false;
+  ForgetModuleReferenceAtExit();
 }
 
 void RestoreEventSinkLoadState() {
@@ -215,8 +221,8 @@ void RestoreEventSinkLoadState() {
   Connection dropped = std::move(g_connection);
   g_connection = Connection{};
   GiveBackSink(dropped);
+  LetModuleUnload();
   g_sink.cookie = 0;
-  g_inert = false;
   g_previous_event = 0;
 }
 

@@ -30,17 +30,21 @@ COfficeEventHandler& EventSink();
 // The DISPID of the last event Invoke accepted; 0 at load.
 DISPID PreviousEvent();
 
-// The unload's last word: a sink still advised (connected, or stale after a refused Unadvise) is
-// disconnected, so that the host never calls into a library that is gone. False when the host refused
-// again: the module must then stay mapped, and the sink no longer acts on events.
+// The unload's last word: a sink still advised (connected, or kept by the host after a refused Unadvise)
+// is disconnected, so that the host never calls into a library that is gone. False when the host refused
+// again: the module goes all the same (see xlAutoClose, which keeps it loaded while the host holds the sink
+// before the host frees it), and the host's connection objects are given back.
 bool DisconnectEventSinkAtUnload();
-// A disconnection whose Unadvise the host refused: the point, the cookie and the sink's reference are kept
-// for the next try.
+// An advise that a disconnection asked back and the host kept: the point, the cookie and the sink's
+// reference are kept for the next try.
 bool EventSinkStale();
+// The host holds the sink under the add-in's cookie: connected, or kept after a refused Unadvise.
+bool HostHoldsEventSink();
 // Process exit: the host's objects may be gone already, so the connection's pointers are dropped without a
-// call (the process frees everything anyway); the globals' destructors then touch nothing.
+// call (the process frees everything anyway), and so is the library's reference on itself; the globals'
+// destructors then touch nothing.
 void AbandonEventConnectionAtExit();
-// Back to the load state: disconnected (the host is told), no previous event.
+// Back to the load state: disconnected (the host is told), no previous event, no reference on the library.
 void RestoreEventSinkLoadState();
 
 }  // namespace korvel::xll

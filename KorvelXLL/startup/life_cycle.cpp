@@ -13,7 +13,9 @@
 #include "startup/host_application.h"
 #include "startup/life_cycle_steps.h"
 #include "startup/menu_language.h"
+#include "startup/module_reference.h"
 #include "startup/ole_for_host.h"
+#include "startup/session.h"
 #include "startup/startup_steps.h"
 
 namespace korvel::xll {
@@ -67,7 +69,7 @@ bool RunRemoveMenus() { return RemoveMenus() == 0; }
 bool HostKnown() { return pExcelDisp != nullptr; }
 bool RunRemoveReferences() { return VbaReference(false, false) == 0; }
 // Also a disconnection whose Unadvise the host refused: the next removal asks again.
-bool SinkConnected() { return StartupCounters[kSinkConnected] != 0 || EventSinkStale(); }
+bool SinkConnected() { return StartupCounters[kSinkConnected] != 0 || HostHoldsEventSink(); }
 bool RunDisconnectSink() {
   StartupCounters[kSinkConnected] = 0;
   DisconnectEventSink();
@@ -148,20 +150,37 @@ int __stdcall xlAutoOpen() {
     if (StartupCounters[kSinkConnected] != 0) return 1;
     InitialiseOleForHost();
     for (const LifeCycleStep& step : StartUpSteps) RunStep(step);
+    // Not before the steps: the sink step first takes back an advise that a refused removal left, and the
+    // events the steps themselves cause (a temporary workbook) are not the user's.
+    EnterSession(Session::kOpen);
   } catch (...) {
   }
   return 1;
 }
 
-int __stdcall xlAutoClose() { return 1; }
+// The host calls it before it frees the library (when the session ends, and after a removal). The host may
+// still hold the sink then: the library keeps itself loaded, so that the host's FreeLibrary starts no detach
+// whose Unadvise could be refused with the module already on its way out. Nothing is disconnected here:
+// when the user cancels the end of the session the add-in stays in use, and its events must go on.
+int __stdcall xlAutoClose() {
+  try {
+    if (HostHoldsEventSink()) KeepModuleLoaded();
+  } catch (...) {
+  }
+  return 1;
+}
+
 int __stdcall xlAutoAdd() { return 1; }
 
 int __stdcall xlAutoRemove() {
   int result = 1;
   try {
+    // From here the sink acts on no event until the next open.
+    EnterSession(Session::kRemoved);
     g_builds_at_removal = StartupCounters[kMenusBuilt];
     for (size_t i = 0; i < kRemovalStepCount; ++i)
       if (!RunStep(RemovalSteps[i]) && i == 0) result = -1;
+    if (HostHoldsEventSink()) EnterSession(Session::kRemovedSinkHeld);
   } catch (...) {
     result = -1;
   }

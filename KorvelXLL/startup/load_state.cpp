@@ -12,6 +12,7 @@
 #include "startup/life_cycle_steps.h"
 #include "startup/ole_for_host.h"
 #include "startup/registration.h"
+#include "startup/session.h"
 #include "startup/vba_reference.h"
 
 namespace korvel::xll {
@@ -32,6 +33,7 @@ void RestoreLoadState() {
   StartupCounters[kVbaAccess] = 1;
   ForgetRegistrationPass();
   RestoreLifeCycle();
+  EnterSession(Session::kLoaded);
   // The Russian table is built first, then the English one, as at load: the mode row reads OperatingMode.
   ActiveMenuTable = BuildMenuTable(false);
   OtherMenuTable = BuildMenuTable(true);

@@ -5,6 +5,8 @@
 #include <ocidl.h>
 
 #include "startup/event_sink.h"
+#include "startup/module_reference.h"
+#include "startup/session.h"
 #include "startup/startup_steps.h"
 
 namespace korvel::test {
@@ -167,9 +169,11 @@ TEST_F(EventSinkTest, UnloadDisconnectsASinkStillConnected) {
 }
 
 // A refused Unadvise: the host still holds the sink, so the add-in keeps the point, the cookie and its
-// reference, and each later disconnection asks again until the host takes it back.
+// reference, and each later disconnection asks again until the host takes it back. The library holds a
+// reference on itself for exactly as long.
 TEST_F(EventSinkTest, RefusedDisconnectionKeepsTheConnectionForTheNextTry) {
   ASSERT_TRUE(ConnectEventSink());
+  EXPECT_FALSE(ModuleKeptLoaded()) << "a connection the host accepted holds the library to nothing";
   const DWORD cookie = sink().cookie;
   events().Fail(ApplicationEvents::Step::kUnadvise, E_FAIL, 2);
   for (int refused = 1; refused <= 2; ++refused) {
@@ -177,12 +181,16 @@ TEST_F(EventSinkTest, RefusedDisconnectionKeepsTheConnectionForTheNextTry) {
     DisconnectEventSink();
     EXPECT_EQ(StartupCounters[kSinkConnected], 0);
     EXPECT_TRUE(EventSinkStale());
+    EXPECT_TRUE(HostHoldsEventSink());
+    EXPECT_TRUE(ModuleKeptLoaded());
     ASSERT_EQ(events().advised().size(), 1u);
     EXPECT_EQ(sink().cookie, cookie);
     EXPECT_EQ(Count(), sink_count_at_start + 2);
   }
   DisconnectEventSink();
   EXPECT_FALSE(EventSinkStale());
+  EXPECT_FALSE(HostHoldsEventSink());
+  EXPECT_FALSE(ModuleKeptLoaded());
   EXPECT_TRUE(events().advised().empty());
   EXPECT_EQ(events().unadvised(), 1);
   EXPECT_EQ(sink().cookie, 0u);
@@ -190,21 +198,47 @@ TEST_F(EventSinkTest, RefusedDisconnectionKeepsTheConnectionForTheNextTry) {
   EXPECT_EQ(app()->refs(), app_refs_at_start);
 }
 
-// The unload's try is the last: when the host refuses it too, the caller must keep the module mapped, and
-// the sink that the host still calls acts no more.
-TEST_F(EventSinkTest, UnloadThatTheHostRefusesTooAsksToKeepTheModuleAndTheSinkActsNoMore) {
+// The unload's try is the last, and it runs inside the loader: when the host refuses it too, the module goes
+// all the same (a reference taken there would pin a module that is being torn down), and the host's
+// connection objects are given back.
+TEST_F(EventSinkTest, UnloadThatTheHostRefusesTooTakesNoReferenceAndGivesTheHostsObjectsBack) {
   ASSERT_TRUE(ConnectEventSink());
   events().Fail(ApplicationEvents::Step::kUnadvise, E_FAIL);
-  DisconnectEventSink();
+  EnterSession(Session::kUnloading);
   EXPECT_FALSE(DisconnectEventSinkAtUnload());
+  EXPECT_FALSE(ModuleKeptLoaded());
   ASSERT_EQ(events().advised().size(), 1u);
-  // The host's connection objects went back all the same.
+  EXPECT_FALSE(HostHoldsEventSink());
   EXPECT_EQ(app()->refs(), app_refs_at_start);
-  host.model().ClearInvokes();
-  EXPECT_TRUE(events().Fire(L"WorkbookOpen", app()->active_workbook()));
-  EXPECT_EQ(events().last_result(), S_OK);
-  EXPECT_TRUE(host.model().invokes().empty());
-  EXPECT_EQ(PreviousEvent(), 0);
+  EXPECT_EQ(Count(), sink_count_at_start + 1) << "only the host's own reference is left";
+}
+
+// Where the session stands decides whether an event acts: not from the removal on, nor while the library
+// unloads; the answer is S_OK all the same, and the event is not remembered as the previous one.
+TEST_F(EventSinkTest, OnlyALoadedOrOpenSessionActsOnEvents) {
+  struct {
+    const char* name;
+    Session session;
+    bool acts;
+  } const cases[] = {{"loaded", Session::kLoaded, true},
+                     {"open", Session::kOpen, true},
+                     {"removed", Session::kRemoved, false},
+                     {"removed, the host keeping the sink", Session::kRemovedSinkHeld, false},
+                     {"unloading", Session::kUnloading, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    StartupCounters[kServerRegistered] = 1;
+    ASSERT_TRUE(ConnectEventSink());
+    EnterSession(c.session);
+    host.model().ClearInvokes();
+    EXPECT_TRUE(events().Fire(L"WorkbookAfterSave", app()->active_workbook()));
+    EXPECT_EQ(events().last_result(), S_OK);
+    EXPECT_EQ(host.model().invokes().empty(), !c.acts);
+    EXPECT_EQ(StartupCounters[kVbaReferences], c.acts ? 1 : 0);
+    EXPECT_EQ(PreviousEvent(), c.acts ? 0xB5F : 0);
+    DisconnectEventSink();
+  }
 }
 
 // At process exit the host's objects may be gone: the connection is dropped without a single call into them,

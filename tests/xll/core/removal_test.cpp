@@ -8,7 +8,10 @@
 
 #include "com_creation.h"
 #include "life_cycle_fixture.h"
+#include "startup/event_sink.h"
+#include "startup/module_reference.h"
 #include "startup/ole_for_host.h"
+#include "startup/session.h"
 
 namespace korvel::test {
 namespace {
@@ -60,6 +63,48 @@ TEST_F(RemovalTest, StepsRunOnlyWhileTheirConditionsHold) {
   EXPECT_EQ(xlAutoRemove(), 1);
   EXPECT_EQ(g_ran, (std::vector<size_t>{100 + kRemoveMenus, 100 + kUnregisterServer}));
   EXPECT_EQ(Counter(kSinkConnected), 0);
+}
+
+// The session as the entry points move it, with the real sink steps: the library holds a reference on
+// itself from the moment the host may free it while holding the sink (a refused removal, or the host's
+// xlAutoClose while the sink is connected) until an open or a removal gets the advise taken back.
+TEST_F(RemovalTest, EntryPointsMoveTheSessionAndKeepTheLibraryWhileTheHostHoldsTheSink) {
+  using korvel::xll::CurrentSession;
+  using korvel::xll::ModuleKeptLoaded;
+  using korvel::xll::Session;
+  StartUpSteps[kSink] = real_start_up_[kSink];
+  RemovalSteps[kDisconnectSink] = real_removal_[kDisconnectSink];
+  *addin.pExcelDisp = app();
+  app()->AddRef();
+  ApplicationEvents& events = *host.model().events();
+  EXPECT_EQ(CurrentSession(), Session::kLoaded);
+
+  struct {
+    const char* name;
+    int (*entry)();
+    int refusals;  // Unadvise calls the host refuses from this one on
+    Session session;
+    size_t advised;
+    bool kept;
+  } const steps[] = {
+      {"open", &xlAutoOpen, 0, Session::kOpen, 1, false},
+      {"the host's close at the end of its session", &xlAutoClose, 0, Session::kOpen, 1, true},
+      {"a removal the host accepts", &xlAutoRemove, 0, Session::kRemoved, 0, false},
+      {"a close with no sink held", &xlAutoClose, 0, Session::kRemoved, 0, false},
+      {"open again", &xlAutoOpen, 0, Session::kOpen, 1, false},
+      {"a removal the host refuses", &xlAutoRemove, 1, Session::kRemovedSinkHeld, 1, true},
+      {"its close", &xlAutoClose, 0, Session::kRemovedSinkHeld, 1, true},
+      {"an open whose take-back the host refuses", &xlAutoOpen, 1, Session::kOpen, 1, true},
+      {"a removal the host accepts at last", &xlAutoRemove, 0, Session::kRemoved, 0, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.refusals) events.Fail(ApplicationEvents::Step::kUnadvise, E_FAIL, step.refusals);
+    step.entry();
+    EXPECT_EQ(CurrentSession(), step.session);
+    EXPECT_EQ(events.advised().size(), step.advised);
+    EXPECT_EQ(ModuleKeptLoaded(), step.kept);
+  }
 }
 
 TEST_F(RemovalTest, RemovalThenOpenRegistersAgain) {

@@ -1,7 +1,8 @@
 // The shipped add-in loaded, opened, removed and unloaded many times in one process, as a host that opens and
 // removes it does: a cycle must leave nothing of the add-in behind, neither thread-storage indexes of its
-// static runtime, nor handles, nor private memory, nor a sink that the host still calls, also when the host
-// refuses the removal's Unadvise.
+// static runtime, nor handles, nor private memory, nor a sink that the host still calls. When the host
+// refuses the removal's Unadvise it still holds the sink: the module then stays loaded, whole, until a later
+// open takes the advise back, and is unloaded at the first unload after that.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -85,25 +86,38 @@ TEST(ShippedAddInCycles, TwoThousandOpenRemoveUnloadCyclesLeaveNothingBehind) {
   ApplicationEvents& events = *host.model().events();
   const LONG app_refs = host.application()->refs();
   Snapshot settled{};
+  int refused_before = 0;  // Unadvise calls the host refused in the cycle before
+  DWORD cookie_before = 0;
   for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    SCOPED_TRACE(cycle);
     ClearRecords(host);
-    ASSERT_NE(host.LoadAddIn(ShippedPath()), nullptr) << "cycle " << cycle << ", error " << GetLastError();
+    ASSERT_EQ(GetModuleHandleW(ShippedPath().c_str()) != nullptr, refused_before > 0)
+        << "the module must stay loaded exactly while the host holds its sink";
+    ASSERT_NE(host.LoadAddIn(ShippedPath()), nullptr) << "error " << GetLastError();
     auto open = host.Export<int(__stdcall*)()>("xlAutoOpen");
     auto remove = host.Export<int(__stdcall*)()>("xlAutoRemove");
     ASSERT_TRUE(open && remove);
     ASSERT_EQ(open(), 1);
-    ASSERT_EQ(events.advised().size(), 1u) << "cycle " << cycle;
-    const bool refused = cycle % 10 == 0;
-    if (refused) events.Fail(ApplicationEvents::Step::kUnadvise, E_FAIL, 1);
+    ASSERT_EQ(host.api().registrations().size(), 51u);
+    ASSERT_EQ(events.advised().size(), 1u);
+    // A second refusal is the open's: the old advise is the connection again.
+    ASSERT_EQ(events.advised()[0].cookie == cookie_before, refused_before == 2);
+    cookie_before = events.advised()[0].cookie;
+    // The removal's Unadvise refused in every tenth cycle, and in every fiftieth the next one too.
+    const int refused = cycle % 50 == 25 ? 2 : cycle % 10 == 5 ? 1 : 0;
+    if (refused) events.Fail(ApplicationEvents::Step::kUnadvise, E_FAIL, refused);
     remove();
-    // A refused Unadvise leaves the host holding the sink: the unload asks again.
-    ASSERT_EQ(events.advised().size(), refused ? 1u : 0u) << "cycle " << cycle;
+    ASSERT_EQ(events.advised().size(), refused ? 1u : 0u);
     host.UnloadAddIn();
-    ASSERT_EQ(GetModuleHandleW(ShippedPath().c_str()), nullptr) << "the add-in stays loaded, cycle " << cycle;
-    ASSERT_TRUE(events.advised().empty()) << "the host still holds a sink of the freed add-in, cycle " << cycle;
-    ASSERT_EQ(host.application()->refs(), app_refs) << "cycle " << cycle;
+    ASSERT_EQ(GetModuleHandleW(ShippedPath().c_str()) != nullptr, refused > 0)
+        << "loaded while the host holds the sink, unloaded once it holds none";
+    ASSERT_EQ(events.advised().size(), refused ? 1u : 0u);
+    if (!refused) ASSERT_EQ(host.application()->refs(), app_refs);
+    refused_before = refused;
     if (cycle == kSettled) settled = Take();
   }
+  ASSERT_EQ(GetModuleHandleW(ShippedPath().c_str()), nullptr) << "the refusals stopped: the module goes";
+  ASSERT_TRUE(events.advised().empty());
   const Snapshot end = Take();
   EXPECT_LE(end.private_bytes, settled.private_bytes + kMaxGrowth)
       << "private memory grew by " << (end.private_bytes - settled.private_bytes) << " bytes in "

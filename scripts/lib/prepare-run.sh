@@ -8,7 +8,9 @@ source "$root/tests/wine/env.sh"
 "$root/tests/wine/prefix.sh" create
 trap '"$root/tests/wine/prefix.sh" stop' EXIT
 "$WINE64" "$REGSVR64" /s "$(winpath "$KORVEL_BUILD_DIR/x64/bin/KorvelCOM(x64).dll")"
-if korvel_runs_32bit; then
+if [[ " ${KORVEL_BUILD_ARCHS:-x64 x86} " != *" x86 "* ]]; then
+  : # a developer's one-tree build (scripts/build.sh): there is no x86 server to register
+elif korvel_runs_32bit; then
   "$WINE32" "$REGSVR32" /s "$(winpath "$KORVEL_BUILD_DIR/x86/bin/KorvelCOM(x86).dll")"
 else
   echo "NOTE: this machine's kernel cannot execute 32-bit programs: the x86 server is built, not registered or run" >&2

@@ -11,7 +11,9 @@ namespace korvel {
 class NumberFile {
  public:
   // Read in text mode; a name that is no disk file (NUL, COM1, a pipe) does not open, as a missing file does.
-  static NumberFile ForReading(const std::wstring& name) { return NumberFile(OpenDiskFileAsTextStream(name.c_str())); }
+  static NumberFile ForReading(const std::wstring& name) {
+    return NumberFile(OpenDiskFileAsTextStream(name.c_str()));
+  }
   // Created, or truncated when it exists, in text mode.
   static NumberFile ForWriting(const std::wstring& name) { return NumberFile(_wfopen(name.c_str(), L"w")); }
   ~NumberFile() { if (f_) std::fclose(f_); }

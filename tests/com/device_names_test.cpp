@@ -4,7 +4,10 @@
 // the serial port waits for ever, so each call runs with a time limit.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "csv_test_support.h"
 #include "device_names.h"
@@ -13,6 +16,7 @@ namespace korvel::test {
 namespace {
 
 constexpr LONG kUntouchedRows = -7;
+const char kStillReading[] = "the call was still reading the device after the time limit";
 
 class DeviceNames : public ::testing::TestWithParam<Device> {
  protected:
@@ -20,21 +24,25 @@ class DeviceNames : public ::testing::TestWithParam<Device> {
     DeviceName probe(GetParam());
     if (!probe.missing().empty()) GTEST_SKIP() << probe.missing();
   }
+  // `call` with a new BSTR of the device's name, on a thread of its own; nothing when it was still running
+  // after the time limit. `call` keeps what it uses by value: it may outlive this function.
+  template <class Result>
+  std::optional<Result> WithDeviceName(std::function<Result(BSTR)> call) {
+    DeviceName device(GetParam());
+    const std::wstring path = device.path();
+    return CallWithin<Result>(kDeviceCallLimitMs, [call, path] {
+      UniqueBstr file(SysAllocString(path.c_str()));
+      return call(file.get());
+    });
+  }
 };
-
-const char kStillReading[] = "the call was still reading the device after the time limit";
 
 TEST_P(DeviceNames, IntegerFileSetDeniesAccessAndKeepsTheRegister) {
   ComPtr<IBignumArithmeticInteger> n = Server::Get().Create<IBignumArithmeticInteger>(CLSID_BignumArithmeticInteger);
   ASSERT_TRUE(n);
   UniqueBstr seven(SysAllocString(L"777"));
   ASSERT_EQ(S_OK, n->BignumSet(3, seven.get(), 10));
-  DeviceName device(GetParam());
-  const std::wstring path = device.path();
-  auto hr = CallWithin<HRESULT>(kDeviceCallLimitMs, [n, path] {
-    UniqueBstr file(SysAllocString(path.c_str()));
-    return n->FileSet(3, file.get(), 10);
-  });
+  auto hr = WithDeviceName<HRESULT>([n](BSTR file) { return n->FileSet(3, file, 10); });
   ASSERT_TRUE(hr) << kStillReading;
   EXPECT_EQ(E_ACCESSDENIED, *hr);
   BSTR out = nullptr;
@@ -48,12 +56,7 @@ TEST_P(DeviceNames, FloatFileSetFailsAndKeepsTheRegister) {
   ASSERT_TRUE(f);
   UniqueBstr seven(SysAllocString(L"7.5")), point(SysAllocString(L"."));
   ASSERT_EQ(S_OK, f->BignumSet(3, seven.get(), 10, point.get()));
-  DeviceName device(GetParam());
-  const std::wstring path = device.path();
-  auto hr = CallWithin<HRESULT>(kDeviceCallLimitMs, [f, path] {
-    UniqueBstr file(SysAllocString(path.c_str()));
-    return f->FileSet(3, file.get(), 10);
-  });
+  auto hr = WithDeviceName<HRESULT>([f](BSTR file) { return f->FileSet(3, file, 10); });
   ASSERT_TRUE(hr) << kStillReading;
   EXPECT_EQ(E_INVALIDARG, *hr);
   BSTR out = nullptr;
@@ -62,70 +65,57 @@ TEST_P(DeviceNames, FloatFileSetFailsAndKeepsTheRegister) {
   EXPECT_STREQ(L"7.5E+0", out);
 }
 
-// What a CSV row member handed back: its HRESULT, and whether it set its result.
-struct RowOutcome {
+// What a CSV member handed back: its HRESULT, its row count, and whether it set a text.
+struct CsvOutcome {
   HRESULT hr = E_FAIL;
-  LONG rows = kUntouchedRows;
+  LONGLONG rows = kUntouchedRows;
   bool text_set = false;
 };
+
+CsvOutcome TextResult(const std::function<HRESULT(BSTR*)>& call) {
+  CsvOutcome o;
+  BSTR text = nullptr;
+  o.hr = call(&text);
+  o.text_set = text != nullptr;
+  SysFreeString(text);
+  return o;
+}
 
 TEST_P(DeviceNames, CsvRowMembersFailWithoutAResult) {
   ComPtr<IVBA> vba = Server::Get().Create<IVBA>(CLSID_VBA);
   ASSERT_TRUE(vba);
-  struct Member {
-    const char* name;
-    std::function<RowOutcome(IVBA*, BSTR, LONG)> call;
-  };
-  const Member members[] = {
+  using Call = std::function<CsvOutcome(IVBA*, BSTR, LONG)>;
+  const std::pair<const char*, Call> members[] = {
       {"GetRowsCountCSVansi",
        [](IVBA* v, BSTR file, LONG nb) {
-         RowOutcome o;
-         o.hr = v->GetRowsCountCSVansi(file, nb, &o.rows);
+         CsvOutcome o;
+         LONG rows = kUntouchedRows;
+         o.hr = v->GetRowsCountCSVansi(file, nb, &rows);
+         o.rows = rows;
          return o;
        }},
       {"GetRowCSVansi",
        [](IVBA* v, BSTR file, LONG nb) {
-         RowOutcome o;
-         BSTR row = nullptr;
-         o.hr = v->GetRowCSVansi(file, 1, nb, &row);
-         o.text_set = row != nullptr;
-         SysFreeString(row);
-         return o;
+         return TextResult([&](BSTR* out) { return v->GetRowCSVansi(file, 1, nb, out); });
        }},
       {"FindRowsInCSVansi",
        [](IVBA* v, BSTR file, LONG nb) {
-         RowOutcome o;
          UniqueBstr find(SysAllocString(L"a"));
-         BSTR rows = nullptr;
-         o.hr = v->FindRowsInCSVansi(file, find.get(), 1, nb, &rows);
-         o.text_set = rows != nullptr;
-         SysFreeString(rows);
-         return o;
+         return TextResult([&](BSTR* out) { return v->FindRowsInCSVansi(file, find.get(), 1, nb, out); });
        }},
       // A search text outside the code page matches no row, but the file is still opened.
       {"FindRowsInCSVansi of a text outside the code page",
        [](IVBA* v, BSTR file, LONG nb) {
-         RowOutcome o;
          UniqueBstr find(SysAllocString(L"\u4E00\u4E8C"));
-         BSTR rows = nullptr;
-         o.hr = v->FindRowsInCSVansi(file, find.get(), 0, nb, &rows);
-         o.text_set = rows != nullptr;
-         SysFreeString(rows);
-         return o;
+         return TextResult([&](BSTR* out) { return v->FindRowsInCSVansi(file, find.get(), 0, nb, out); });
        }},
   };
-  for (const Member& member : members) {
+  for (const auto& [name, call] : members) {
     for (LONG no_buffering : {0, 1}) {
-      SCOPED_TRACE(member.name);
+      SCOPED_TRACE(name);
       SCOPED_TRACE(no_buffering ? "unbuffered" : "buffered");
-      DeviceName device(GetParam());
-      const std::wstring path = device.path();
-      ComPtr<IVBA> object = vba;
-      std::function<RowOutcome(IVBA*, BSTR, LONG)> call = member.call;
-      auto outcome = CallWithin<RowOutcome>(kDeviceCallLimitMs, [object, path, call, no_buffering] {
-        UniqueBstr file(SysAllocString(path.c_str()));
-        return call(object.get(), file.get(), no_buffering);
-      });
+      auto outcome = WithDeviceName<CsvOutcome>(
+          [vba, call = call, no_buffering](BSTR file) { return call(vba.get(), file, no_buffering); });
       if (!outcome) {
         ADD_FAILURE() << kStillReading;
         continue;
@@ -147,18 +137,11 @@ TEST_P(DeviceNames, CsvSortFailsBeforeTheOutputIsTouched) {
     SCOPED_TRACE(no_buffering ? "unbuffered" : "buffered");
     WriteFileBytes(out, precious);
     const std::vector<std::wstring> files = FilesIn(folder);
-    DeviceName device(GetParam());
-    const std::wstring path = device.path();
-    struct SortOutcome {
-      HRESULT hr = E_FAIL;
-      LONGLONG rows = kUntouchedRows;
-    };
-    auto outcome = CallWithin<SortOutcome>(kDeviceCallLimitMs, [vba, path, out, no_buffering] {
-      UniqueBstr file_in(SysAllocString(path.c_str()));
+    auto outcome = WithDeviceName<CsvOutcome>([vba, out, no_buffering](BSTR file_in) {
       UniqueBstr file_out(SysAllocString(out.c_str()));
       UniqueBstr locale(SysAllocString(L""));
-      SortOutcome o;
-      o.hr = vba->SortDeleteDuplicateRowsCSVansi(file_in.get(), file_out.get(), 0, 0, 0, no_buffering, 0, locale.get(),
+      CsvOutcome o;
+      o.hr = vba->SortDeleteDuplicateRowsCSVansi(file_in, file_out.get(), 0, 0, 0, no_buffering, 0, locale.get(),
                                                  &o.rows);
       return o;
     });
@@ -181,12 +164,9 @@ TEST_P(DeviceNames, ImageConversionFailsAndWritesNothing) {
   const std::wstring folder = ScratchFolder(L"device-names-image");
   const std::wstring out = folder + L"converted.png";
   WriteFileBytes(out, precious);
-  DeviceName device(GetParam());
-  const std::wstring path = device.path();
-  auto hr = CallWithin<HRESULT>(kDeviceCallLimitMs, [vba, path, out] {
-    UniqueBstr file_in(SysAllocString(path.c_str()));
+  auto hr = WithDeviceName<HRESULT>([vba, out](BSTR file_in) {
     UniqueBstr file_out(SysAllocString(out.c_str()));
-    return vba->ConvertFormatImage(file_in.get(), file_out.get(), 4);
+    return vba->ConvertFormatImage(file_in, file_out.get(), 4);
   });
   ASSERT_TRUE(hr) << kStillReading;
   EXPECT_EQ(E_INVALIDARG, *hr);

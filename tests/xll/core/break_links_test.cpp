@@ -207,6 +207,8 @@ TEST_F(BreakLinksTest, WhatIsALink) {
       {L"=IF(B2,#SPILL!,#CALC!)", false},
       {L"=CHOOSE(B2,#FIELD!,#BLOCKED!,#CONNECT!,#BUSY!,#UNKNOWN!)", false},
       {L"=IF(B2=0,#ДЕЛ/0!,#ЗНАЧ!)", false},
+      {L"=ЕСЛИ(B2=0;#ДЕЛ/0!;B2/2)", false},
+      {L"=IF(B2=0, #DIV/0!, B2/2)", false},
       {L"=IFERROR(B2/B3,#ЧИСЛО!)&IF(B4,#ПУСТО!,\"\")", false},
       {L"=IFERROR(B2/B3,#value!)", false},
       {L"=IF(B2,#дел/0!,#Num!)", false},

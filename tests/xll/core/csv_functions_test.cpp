@@ -466,7 +466,6 @@ TEST_F(CsvDoubleByteCodePage, RowsComeBackAsTheirCharacters) {
   EXPECT_TRUE(text_of(FindRowsInCSVansi(file, comma, &every_row, 0)) == L"\u65E5\u672C,1\n\u30C6\u30B9\u30C8,2\n");
 }
 
-
 // A cell that names a device (NUL, CON, a pipe, a serial port) in place of a file gets #VALUE!, as for a file
 // that cannot be opened, at once: a read of the pipe or the port would freeze the host for ever.
 class CsvDeviceNamesTest : public CsvResultsTest, public ::testing::WithParamInterface<Device> {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/disk_files.h"
+
 namespace korvel::csv {
 namespace {
 
@@ -49,8 +51,7 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::Open(const wchar_t* path, bool
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!event) return nullptr;
   DWORD flags = FILE_FLAG_OVERLAPPED | (no_buffering ? FILE_FLAG_NO_BUFFERING : FILE_FLAG_RANDOM_ACCESS);
-  HANDLE file = path ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr)
-                     : INVALID_HANDLE_VALUE;
+  HANDLE file = OpenDiskFileForReading(path, FILE_SHARE_READ, flags);
   if (file == INVALID_HANDLE_VALUE) {
     CloseHandle(event);
     return nullptr;

@@ -41,7 +41,8 @@ class BlockDevice {
 // A file opened the way the reader needs it (overlapped, FILE_SHARE_READ, optionally unbuffered).
 class FileBlockDevice final : public BlockDevice {
  public:
-  // Returns null when the event cannot be made or the file cannot be opened.
+  // Returns null when the event cannot be made or the file cannot be opened, and for a name that is no disk
+  // file (a device, a pipe), whose reads could wait for ever.
   static std::unique_ptr<FileBlockDevice> Open(const wchar_t* path, bool no_buffering);
   ~FileBlockDevice() override;
   FileBlockDevice(const FileBlockDevice&) = delete;

@@ -304,7 +304,7 @@ STDMETHODIMP CBignumArithmeticFloat::Clone(BYTE BignumSet, BYTE Bignum1) {
 STDMETHODIMP CBignumArithmeticFloat::FileSet(BYTE Bignum, BSTR StringBSTRFileName, LONG BignumBase) {
   return OnStore([&]() -> HRESULT {
     if (!ValidFileBase(BignumBase)) return E_INVALIDARG;
-    NumberFile file(UpToNul(StringBSTRFileName), L"r");
+    NumberFile file = NumberFile::ForReading(UpToNul(StringBSTRFileName));
     if (!file.get()) return E_INVALIDARG;
     std::string token = ReadToken(file.get());
     file.Close();
@@ -324,7 +324,7 @@ STDMETHODIMP CBignumArithmeticFloat::FileGet(BYTE Bignum, BSTR StringBSTRFileNam
     if (Precision < 0 || !ValidFileBase(BignumBase)) return E_INVALIDARG;
     mpf_ptr reg = R(Bignum);
     if (!TextExponentFits(reg)) return E_UNEXPECTED;
-    NumberFile file(UpToNul(StringBSTRFileName), L"w");
+    NumberFile file = NumberFile::ForWriting(UpToNul(StringBSTRFileName));
     if (!file.get()) return E_INVALIDARG;
     size_t written = mpf_out_str(file.get(), BignumBase, DigitsToAsk(reg, Precision), reg);
     bool closed = file.Close();

@@ -269,7 +269,7 @@ STDMETHODIMP CBignumArithmeticInteger::LucNum(BYTE out, LONG_PTR n) {
 STDMETHODIMP CBignumArithmeticInteger::FileSet(BYTE reg, BSTR file_name, LONG base) {
   return OnStore([&]() -> HRESULT {
     if (!ValidReadBase(base)) return E_INVALIDARG;
-    NumberFile file(UpToNul(file_name), L"r");
+    NumberFile file = NumberFile::ForReading(UpToNul(file_name));
     if (!file.get()) return E_ACCESSDENIED;
     GmpInteger value;
     size_t consumed = mpz_inp_str(value, file.get(), base);
@@ -283,7 +283,7 @@ STDMETHODIMP CBignumArithmeticInteger::FileGet(BYTE reg, BSTR file_name, LONG ba
   return OnStore([&]() -> HRESULT {
     // Checked before the file is opened: opening for writing truncates it.
     if (!ValidWriteBase(base)) return E_INVALIDARG;
-    NumberFile file(UpToNul(file_name), L"w");
+    NumberFile file = NumberFile::ForWriting(UpToNul(file_name));
     if (!file.get()) return E_ACCESSDENIED;
     size_t written = mpz_out_str(file.get(), base, R(reg));
     bool closed = file.Close();

@@ -4,12 +4,20 @@
 #include <cstdio>
 #include <string>
 
+#include "common/disk_files.h"
+
 namespace korvel {
 
 class NumberFile {
  public:
-  NumberFile(const std::wstring& name, const wchar_t* mode) : f_(_wfopen(name.c_str(), mode)) {}
+  // Read in text mode; a name that is no disk file (NUL, COM1, a pipe) does not open, as a missing file does.
+  static NumberFile ForReading(const std::wstring& name) {
+    return NumberFile(OpenDiskFileAsTextStream(name.c_str()));
+  }
+  // Created, or truncated when it exists, in text mode.
+  static NumberFile ForWriting(const std::wstring& name) { return NumberFile(_wfopen(name.c_str(), L"w")); }
   ~NumberFile() { if (f_) std::fclose(f_); }
+  NumberFile(NumberFile&& other) noexcept : f_(other.f_) { other.f_ = nullptr; }
   NumberFile(const NumberFile&) = delete;
   NumberFile& operator=(const NumberFile&) = delete;
   FILE* get() const { return f_; }
@@ -21,6 +29,7 @@ class NumberFile {
   }
 
  private:
+  explicit NumberFile(FILE* f) : f_(f) {}
   FILE* f_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/com_owners.h"
+#include "common/disk_files.h"
 #include "toolbox/gdiplus_flat.h"
 #include "toolbox/image_files.h"
 #include "toolbox/qr_symbol.h"
@@ -140,10 +141,12 @@ STDMETHODIMP CVBA::QRcodePrint(BSTR QRcodeText, BSTR FileOut, LONGLONG FormatIma
 STDMETHODIMP CVBA::ConvertFormatImage(BSTR FileIn, BSTR FileOut, BYTE FormatImageOut) {
   return Guarded([&]() -> HRESULT {
     if (FormatImageOut >= kImageFormatCount) return E_INVALIDARG;
+    std::wstring file_in = TextOf(FileIn);
+    // GDI+ opens the file itself and would wait for ever on the first read of a serial port or a pipe.
+    if (!IsReadableDiskFile(file_in.c_str())) return E_INVALIDARG;
     gdiplus::Session session;
     if (!session.started()) return E_INVALIDARG;
     gdiplus::GpImage* raw = nullptr;
-    std::wstring file_in = TextOf(FileIn);
     if (gdiplus::GdipLoadImageFromFile(file_in.c_str(), &raw) != gdiplus::kOk || !raw) return E_INVALIDARG;
     gdiplus::UniqueImage image(raw);
     gdiplus::RewritePalette(image.get());  // best effort: an image without a palette is saved as it is

@@ -542,6 +542,9 @@ TEST_F(FloatFiles, ReadingAFile) {
       {"0.ff8@2", 16, S_OK, L"2.555E+2"},
       {"0.1e61", 2, S_OK, L"1.152921504606846976E+18"},
       {"42", 0, S_OK, L"4.2E+1"},
+      // Text mode: a Ctrl-Z byte ends the input, and CR LF reads as a line end.
+      {"1.5\x1a" "7", 10, S_OK, L"1.5E+0"},
+      {"2.5\r\n", 10, S_OK, L"2.5E+0"},
       {"", 10, E_INVALIDARG, L"7.77E+2"},
       {"abc", 10, E_INVALIDARG, L"7.77E+2"},
       {"1.5", 1, E_INVALIDARG, L"7.77E+2"},

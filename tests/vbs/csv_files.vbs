@@ -70,4 +70,17 @@ rows = vba.SortDeleteDuplicateRowsCSVansi(folder & "missing.csv", folder & "bad.
 CheckErr "sort of a missing file", 5
 CheckEq "no output for a missing input", fso.FileExists(folder & "bad.csv"), False
 
+' A device name is no file: NUL (also with an extension, in any folder) fails as a missing file does, and the
+' sort leaves the output that is already there as it was.
+count = vba.GetRowsCountCSVansi("NUL")
+CheckErr "count of NUL", 5
+text = vba.GetRowCSVansi(folder & "nul.csv", 1)
+CheckErr "row of nul.csv", 5
+text = vba.FindRowsInCSVansi("NUL", "", 1)
+CheckErr "search in NUL", 5
+WriteText "kept.csv", "keep" & vbLf & "these" & vbLf
+rows = vba.SortDeleteDuplicateRowsCSVansi("NUL", folder & "kept.csv")
+CheckErr "sort of NUL", 5
+CheckEq "the output stays", ReadText("kept.csv"), "keep" & vbLf & "these" & vbLf
+
 Finish

@@ -199,6 +199,34 @@ TEST_F(BreakLinksTest, WhatIsALink) {
       {L"=Table1[@[Col1]:[Col2]]", false},
       {L"=Book2.xlsx!Table1[Amount]", true},
       {L"='Book 2.xlsx'!Table1[[#This Row],[Order '#]]", true},
+      // The host's error literals that end in "!" are no links, in English and Russian, in any case
+      {L"=IF(B2=0,#DIV/0!,B2/2)", false},
+      {L"=IFERROR(B2/B3,#VALUE!)", false},
+      {L"=IFERROR([@Amount]/[@Qty],#NUM!)", false},
+      {L"=IF(ISBLANK(B2),#NULL!,B2)", false},
+      {L"=IF(B2,#SPILL!,#CALC!)", false},
+      {L"=CHOOSE(B2,#FIELD!,#BLOCKED!,#CONNECT!,#BUSY!,#UNKNOWN!)", false},
+      {L"=IF(B2=0,#ДЕЛ/0!,#ЗНАЧ!)", false},
+      {L"=ЕСЛИ(B2=0;#ДЕЛ/0!;B2/2)", false},
+      {L"=IF(B2=0, #DIV/0!, B2/2)", false},
+      {L"=IFERROR(B2/B3,#ЧИСЛО!)&IF(B4,#ПУСТО!,\"\")", false},
+      {L"=IFERROR(B2/B3,#value!)", false},
+      {L"=IF(B2,#дел/0!,#Num!)", false},
+      {L"=#DIV/0!", false},
+      {L"=\"#VALUE!\"&B1", false},
+      // ... but a link beside one still is, and #REF! and #ССЫЛКА! count as they always did
+      {L"=IF(Sheet2!A1=0,#DIV/0!,1)", true},
+      {L"=IFERROR(#VALUE!,Sheet2!A1)", true},
+      {L"=Sheet2!A1+#N/A", true},
+      {L"=\"#DIV/0!\"&Sheet2!A1", true},
+      {L"=#REF!+1", true},
+      {L"=Sheet2!#REF!", true},
+      {L"=IFERROR(B2,#ССЫЛКА!)", true},
+      {L"=SUM(A1#)+Sheet2!B1", true},
+      // sheets named like error literals are sheets
+      {L"='#NULL!'!A1", true},
+      {L"='#VALUE'!A1*2", true},
+      {L"='Q #NUM!'!B2", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.formula, c.formula + std::wcslen(c.formula)));

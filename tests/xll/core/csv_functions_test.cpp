@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "add_in.h"
+#include "device_names.h"
 #include "heap_blocks.h"
 #include "common/csv_chunk_reader.h"
 #include "functions/csv_cells.h"
@@ -111,14 +112,8 @@ std::wstring WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 
-class CsvFunctionsTest : public AddInTest, public ::testing::WithParamInterface<int> {
+class CsvResultsTest : public AddInTest {
  protected:
-  int no_buffering() const { return GetParam(); }
-
-  std::wstring Write(const std::wstring& name, const std::string& bytes) {
-    return WriteBytes(temp.path() + L"\\" + name, bytes);
-  }
-
   // Reads the record and hands it back to the add-in as the host would.
   Outcome Take(XLOPER12* result) {
     Outcome out;
@@ -138,6 +133,20 @@ class CsvFunctionsTest : public AddInTest, public ::testing::WithParamInterface<
     return out;
   }
 
+  static void ExpectValueError(const Outcome& o) {
+    EXPECT_EQ(o.type, xltypeErr | xlbitDLLFree);
+    EXPECT_EQ(o.err, 15);
+  }
+};
+
+class CsvFunctionsTest : public CsvResultsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int no_buffering() const { return GetParam(); }
+
+  std::wstring Write(const std::wstring& name, const std::string& bytes) {
+    return WriteBytes(temp.path() + L"\\" + name, bytes);
+  }
+
   Outcome Count(const std::wstring& path) { return Take(GetRowsCountCSVansi(const_cast<wchar_t*>(path.c_str()), no_buffering())); }
   Outcome Row(const std::wstring& path, int index) {
     return Take(GetRowCSVansi(const_cast<wchar_t*>(path.c_str()), index, no_buffering()));
@@ -154,10 +163,6 @@ class CsvFunctionsTest : public AddInTest, public ::testing::WithParamInterface<
   static void ExpectText(const Outcome& o, const std::wstring& text) {
     EXPECT_EQ(o.type, xltypeStr | xlbitDLLFree);
     EXPECT_TRUE(o.text == text) << "got " << o.text.size() << " characters, expected " << text.size();
-  }
-  static void ExpectValueError(const Outcome& o) {
-    EXPECT_EQ(o.type, xltypeErr | xlbitDLLFree);
-    EXPECT_EQ(o.err, 15);
   }
 };
 
@@ -460,6 +465,54 @@ TEST_F(CsvDoubleByteCodePage, RowsComeBackAsTheirCharacters) {
   char comma[] = ",";
   EXPECT_TRUE(text_of(FindRowsInCSVansi(file, comma, &every_row, 0)) == L"\u65E5\u672C,1\n\u30C6\u30B9\u30C8,2\n");
 }
+
+// A cell that names a device (NUL, CON, a pipe, a serial port) in place of a file gets #VALUE!, as for a file
+// that cannot be opened, at once: a read of the pipe or the port would freeze the host for ever.
+class CsvDeviceNamesTest : public CsvResultsTest, public ::testing::WithParamInterface<Device> {
+ protected:
+  void SetUp() override {
+    CsvResultsTest::SetUp();
+    DeviceName probe(GetParam());
+    if (!probe.missing().empty()) GTEST_SKIP() << probe.missing();
+  }
+};
+
+TEST_P(CsvDeviceNamesTest, EveryFunctionGivesValueErrorAtOnce) {
+  struct Function {
+    const char* name;
+    XLOPER12* (*call)(wchar_t* path, int no_buffering);
+  };
+  const Function functions[] = {
+      {"GetRowsCountCSVansi", [](wchar_t* path, int nb) { return GetRowsCountCSVansi(path, nb); }},
+      {"GetRowCSVansi", [](wchar_t* path, int nb) { return GetRowCSVansi(path, 1, nb); }},
+      {"FindRowsInCSVansi",
+       [](wchar_t* path, int nb) {
+         char find[] = "a";
+         short every_row = 1;
+         return FindRowsInCSVansi(path, find, &every_row, nb);
+       }},
+  };
+  for (const Function& function : functions) {
+    for (int no_buffering : {0, 1}) {
+      SCOPED_TRACE(function.name);
+      SCOPED_TRACE(no_buffering ? "unbuffered" : "buffered");
+      DeviceName device(GetParam());
+      std::wstring path = device.path();
+      auto call = function.call;
+      std::optional<XLOPER12*> result = CallWithin<XLOPER12*>(
+          kDeviceCallLimitMs, [path, call, no_buffering]() mutable { return call(path.data(), no_buffering); });
+      if (!result) {
+        ADD_FAILURE() << "the function was still reading the device after the time limit";
+        continue;
+      }
+      ExpectValueError(Take(*result));
+    }
+  }
+  EXPECT_TRUE(boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, CsvDeviceNamesTest, ::testing::ValuesIn(AllDevices()),
+                         [](const ::testing::TestParamInfo<Device>& info) { return DeviceLabel(info.param); });
 
 }  // namespace
 }  // namespace korvel::test

@@ -19,13 +19,6 @@ class StandInLineChangesTest : public AddInTest {
   Shapes* shapes() { return sheet()->shapes(); }
 
  protected:
-  // Range(address).<member> called on the active sheet (Insert, Delete, EntireRow.Insert, ...).
-  int Change(const std::wstring& address, const std::wstring& member, std::vector<OwnedVariant> args = {}) {
-    std::vector<OwnedVariant> where{OwnedVariant::Text(address.c_str())};
-    OwnedVariant range;
-    if (addin.AutoWrapX(L"ActiveSheet.Range", nullptr, 0, &range, true, &where, 0) != 0) return -1;
-    return addin.AutoWrapX(member.c_str(), &range, DISPATCH_METHOD, nullptr, true, &args, 0);
-  }
   int Hide(const std::wstring& address, bool hidden) {
     std::vector<OwnedVariant> args{OwnedVariant::Bool(hidden)};
     return addin.AutoWrapX((L"ActiveSheet.Range(" + address + L").Hidden").c_str(), nullptr, DISPATCH_PROPERTYPUT,
@@ -66,7 +59,7 @@ TEST_F(StandInLineChangesTest, RowsInsertedAboveAShapeTakeItDownWithItsCells) {
   SetNumberFormat(sheet(), 3, 2, L"0.00");
   SetNumberFormat(sheet(), 2, 3, L"@");
   SetRowHidden(sheet(), 6, true);
-  ASSERT_EQ(Change(L"3:4", L"Insert"), 0);
+  ASSERT_EQ(CallOnRange(L"3:4", L"Insert"), 0);
   // Two rows before row 3: what was in row 3 is in row 5 now, row 6 hidden is row 8.
   EXPECT_TRUE(cells().ValueAt(L"B5") == CellValue(L"moves"));
   EXPECT_TRUE(cells().ValueAt(L"B3").empty());
@@ -85,7 +78,7 @@ TEST_F(StandInLineChangesTest, RowsInsertedAboveAShapeTakeItDownWithItsCells) {
   EXPECT_EQ(grown.top, 15.0);
   EXPECT_EQ(grown.height, 45.0 + 30.0);
   // Columns the same way, through EntireColumn.
-  ASSERT_EQ(Change(L"A1", L"EntireColumn.Insert"), 0);
+  ASSERT_EQ(CallOnRange(L"A1", L"EntireColumn.Insert"), 0);
   EXPECT_EQ(Read(at).cell, L"$C$5");
   EXPECT_TRUE(cells().ValueAt(L"C5") == CellValue(L"moves"));
   EXPECT_EQ(shapes()->size(), 2u);
@@ -99,7 +92,7 @@ TEST_F(StandInLineChangesTest, DeletedRowsTakeTheShapesWhollyWithinThemAndShrink
   Shape* over = shapes()->Place(kPicture, 2, 6);                           // rows 2 to 4, over the deleted rows
   below->set_name(L"QRcodePrint $B$6");
   cells().Set(L"B6", CellValue(1.0));
-  ASSERT_EQ(Change(L"3:5", L"Delete"), 0);
+  ASSERT_EQ(CallOnRange(L"3:5", L"Delete"), 0);
   EXPECT_FALSE(Present(within)) << "a move-and-size shape wholly within deleted rows goes with them";
   EXPECT_FALSE(Present(starting));
   EXPECT_EQ(shapes()->deleted(), 0) << "no Delete of a shape was called";
@@ -119,10 +112,10 @@ TEST_F(StandInLineChangesTest, DeletedRowsTakeTheShapesWhollyWithinThemAndShrink
 // loses the part it had in the deleted row.
 TEST_F(StandInLineChangesTest, ACornerInADeletedRowComesToTheNextRowsStart) {
   Shape* picture = shapes()->Place(kPicture, 1, 1);
-  ASSERT_EQ(Change(L"1:1", L"Delete"), 0);  // rows 1 to 3: it keeps rows 2 and 3
+  ASSERT_EQ(CallOnRange(L"1:1", L"Delete"), 0);  // rows 1 to 3: it keeps rows 2 and 3
   EXPECT_EQ(Read(picture).height, 30.0);
   // Its top corner now lies at the start of row 1; delete row 2, below it.
-  ASSERT_EQ(Change(L"2:2", L"EntireRow.Delete"), 0);
+  ASSERT_EQ(CallOnRange(L"2:2", L"EntireRow.Delete"), 0);
   EXPECT_EQ(Read(picture).top, 0.0);
   EXPECT_EQ(Read(picture).height, 15.0);
 }
@@ -187,14 +180,14 @@ TEST_F(StandInLineChangesTest, WhatTheStandInDoesNotKnowItRefuses) {
     cells().Set(L"A5", CellValue(5.0));
     Shape* shape = shapes()->Place(kPicture, 5, 1);
     if (c.arrange) c.arrange(*this);
-    EXPECT_EQ(Change(c.address, c.member), DISP_E_EXCEPTION);
+    EXPECT_EQ(CallOnRange(c.address, c.member), DISP_E_EXCEPTION);
     EXPECT_TRUE(cells().ValueAt(L"A5") == CellValue(5.0));
     EXPECT_EQ(shape->top(), RowTop(sheet(), 5));
     EXPECT_EQ(shape->anchor_row(), 5);
   }
   StartAfresh();
   std::vector<OwnedVariant> from_below{OwnedVariant::I4(-4121), OwnedVariant::I4(1)};  // Shift, CopyOrigin
-  EXPECT_EQ(Change(L"3:3", L"Insert", std::move(from_below)), DISP_E_EXCEPTION);
+  EXPECT_EQ(CallOnRange(L"3:3", L"Insert", std::move(from_below)), DISP_E_EXCEPTION);
 }
 
 // The host's areas of SpecialCells: a block of the cells of a kind is one rectangle; where they form no

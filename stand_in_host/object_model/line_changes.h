@@ -8,7 +8,8 @@
 // CopyOrigin other than from the left or above, lines inserted after a hidden or resized line (whose size
 // the host's inserted lines take), and a sheet whose formulas, hyperlinks or tracer arrows point at cells
 // (the host rewrites those references; the stand-in does not). As the host does, it refuses a protected
-// sheet and an insertion that would push cells holding something off the sheet's end.
+// sheet and an insertion that would push cells holding something off the sheet's end. Range objects handed
+// out before the change and the sheet's selection keep their addresses (the host's follow their cells).
 #pragma once
 
 namespace korvel::standin {

@@ -151,6 +151,21 @@ TEST_F(QrPictureMovesTest, ARowDeletedAbovePicturedCells) {
   EXPECT_EQ(shapes()->deleted(), 4);
 }
 
+// Columns the same way: a column inserted before B takes B2's and C2's pictures to C2 and D2.
+TEST_F(QrPictureMovesTest, AColumnInsertedBeforePicturedCells) {
+  PrintOk(L"B2");
+  PrintOk(L"C2");
+  ASSERT_EQ(CallOnRange(L"B:B", L"Insert"), 0);
+  ExpectShapes({{L"QRcodePrint $B$2", 2, 3}, {L"QRcodePrint $C$2", 2, 4}});
+  PrintOk(L"B2");  // typed into the new column
+  ExpectShapes({{L"QRcodePrint $B$2", 2, 3}, {L"QRcodePrint $C$2", 2, 4}, {L"QRcodePrint $B$2", 2, 2}});
+  PrintOk(L"C2");
+  ExpectShapes({{L"QRcodePrint $C$2", 2, 4}, {L"QRcodePrint $B$2", 2, 2}, {L"QRcodePrint $C$2", 2, 3}});
+  PrintOk(L"D2");
+  ExpectShapes({{L"QRcodePrint $B$2", 2, 2}, {L"QRcodePrint $C$2", 2, 3}, {L"QRcodePrint $D$2", 2, 4}});
+  EXPECT_EQ(shapes()->deleted(), 2);
+}
+
 // A picture that bears the add-in's name lies elsewhere: its own cell's, or a user's that happens to bear such
 // a name. Neither goes; and a cell whose pictures are named leaves a user's unnamed picture at it alone.
 TEST_F(QrPictureMovesTest, PicturesElsewhereStayWhateverTheirNames) {

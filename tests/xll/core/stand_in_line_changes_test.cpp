@@ -118,6 +118,13 @@ TEST_F(StandInLineChangesTest, ACornerInADeletedRowComesToTheNextRowsStart) {
   ASSERT_EQ(CallOnRange(L"2:2", L"EntireRow.Delete"), 0);
   EXPECT_EQ(Read(picture).top, 0.0);
   EXPECT_EQ(Read(picture).height, 15.0);
+  // Columns the same way: columns A and B under it, of which B goes, leave it one column wide.
+  EXPECT_EQ(picture->width(), 96.0);
+  ASSERT_EQ(CallOnRange(L"B:B", L"Delete"), 0);
+  EXPECT_EQ(picture->width(), 48.0);
+  EXPECT_EQ(picture->left(), 0.0);
+  ASSERT_EQ(CallOnRange(L"A:A", L"EntireColumn.Delete"), 0);
+  EXPECT_FALSE(Present(picture)) << "wholly within the deleted column";
 }
 
 TEST_F(StandInLineChangesTest, HiddenAndFilteredRowsMoveAndSizeTheShapesAndShowingBringsThemBack) {

@@ -84,9 +84,10 @@ bool SameAddress(VARIANT& a, VARIANT& b) {
 }
 
 // Every picture the function inserts carries a name of its own: this prefix and the calling cell's address
-// ("QRcodePrint $B$3"). A cell in a hidden row or a column of zero width lies where the next shown cell lies,
-// so its picture's top-left cell is that next cell: only the name says whose picture it is.
+// ("QRcodePrint $B$3"). The host keeps the name when the picture moves with its cells (rows or columns
+// inserted, deleted, hidden or filtered), so a name alone does not say where a picture lies or whose it is now.
 constexpr wchar_t kPictureNamePrefix[] = L"QRcodePrint ";
+constexpr size_t kPrefixLength = std::size(kPictureNamePrefix) - 1;
 
 bool CallForText(const wchar_t* path, VARIANT* object, std::wstring& out) {
   OwnedVariant value;
@@ -108,37 +109,60 @@ bool Near(VARIANT& a, VARIANT& b) {
   return std::fabs(x.dblVal - y.dblVal) < 0.5;
 }
 
-// Whether a picture that carries the name of another cell still lies at that cell's top-left corner, where
-// the function put it: then it is that cell's picture, although it stands on this one (the other cell's row
-// is hidden, or its column has no width). One that has left its cell (rows or columns were inserted or
-// deleted since) is an old picture like any other. `belongs` is set; false only when a host call failed.
-bool StillAtItsCell(OwnedVariant& cell, OwnedVariant& shape, const std::wstring& name, bool& belongs) {
-  belongs = false;
-  if (name.size() <= std::size(kPictureNamePrefix) - 1 ||
-      !SameName(name.substr(0, std::size(kPictureNamePrefix) - 1), kPictureNamePrefix))
+// Where a cell's picture is placed: the cell's Left and Top, which for a cell in a hidden row or a column of
+// no width are those of the next shown cell.
+struct Corner {
+  OwnedVariant left, top;
+};
+
+bool CornerOf(OwnedVariant& object, Corner& out) {
+  return Call(L"Left", &object, &out.left) && Call(L"Top", &object, &out.top);
+}
+
+bool LiesAt(Corner& a, Corner& b) { return Near(a.left, b.left) && Near(a.top, b.top); }
+
+// What a picture lying at the calling cell's corner is to this calculation.
+enum class Claim {
+  kOwn,         // named for the calling cell
+  kLeftBehind,  // the add-in's, named for a cell that no longer lies here: it came with rows or columns
+  kNeighbours,  // the add-in's, named for another cell that lies here too (a hidden row's, a narrow column's)
+  kUnnamed,     // no name of the add-in's: a user's picture, or one from before pictures were named
+};
+
+// False only when a host call failed.
+bool ClaimOf(OwnedVariant& cell, Corner& here, const std::wstring& name, const std::wstring& own_name, Claim& out) {
+  out = Claim::kUnnamed;
+  if (SameName(name, own_name)) {
+    out = Claim::kOwn;
     return true;
+  }
+  if (name.size() <= kPrefixLength || !SameName(name.substr(0, kPrefixLength), kPictureNamePrefix)) return true;
   std::vector<OwnedVariant> address;
-  address.push_back(OwnedVariant::Text(name.c_str() + std::size(kPictureNamePrefix) - 1));
-  OwnedVariant its_cell;
+  address.push_back(OwnedVariant::Text(name.c_str() + kPrefixLength));
+  OwnedVariant named_cell;
   // A name whose rest is no address is not one of the function's names.
-  if (!CallForObject(L"Worksheet.Range", &cell, its_cell, &address)) return true;
-  OwnedVariant cell_left, cell_top, left, top;
-  if (!Call(L"Left", &its_cell, &cell_left) || !Call(L"Top", &its_cell, &cell_top) || !Call(L"Left", &shape, &left) ||
-      !Call(L"Top", &shape, &top))
-    return false;
-  belongs = Near(cell_left, left) && Near(cell_top, top);
+  if (!CallForObject(L"Worksheet.Range", &cell, named_cell, &address)) return true;
+  Corner its;
+  if (!CornerOf(named_cell, its)) return false;
+  out = LiesAt(its, here) ? Claim::kNeighbours : Claim::kLeftBehind;
   return true;
 }
 
-// Deletes the cell's previous picture: the picture that carries the cell's name, or, when there is none (a
-// workbook saved before pictures were named), the first picture in the sheet's order whose top-left cell is
-// the anchor and that no other cell's name claims. Other shapes (a user's chart, button or own picture at
-// the cell) are not the function's to delete, and stay.
-bool DeleteOldPicture(OwnedVariant& cell, OwnedVariant& shapes, OwnedVariant& anchor_address,
-                      const std::wstring& own_name) {
+// Deletes the calling cell's previous pictures among those lying at its corner, and no other shape: the
+// picture named for the cell and every picture of the add-in's that was left there by cells that moved away.
+// When there is neither, and no picture anywhere on the sheet bears the cell's name (a workbook saved before
+// pictures were named), the first unnamed picture there whose top-left cell is the calling cell goes; once
+// the cell's pictures are named, an unnamed picture at it is a user's. A picture elsewhere is not this
+// calculation's whatever its name (after rows were inserted above it, the picture named for this address
+// belongs to the cell that moved down with it), and a picture that a cell lying at the same corner is named
+// for is that cell's. Charts, buttons and other shapes always stay.
+bool DeleteOldPictures(OwnedVariant& cell, Corner& here, OwnedVariant& shapes, OwnedVariant& anchor_address,
+                       const std::wstring& own_name) {
   LONG count = 0;
   if (!CallForInteger(L"Count", &shapes, count)) return false;
-  OwnedVariant old_at_cell;
+  std::vector<OwnedVariant> replaced;
+  OwnedVariant unnamed_at_cell;
+  bool named_for_cell = false;
   for (LONG i = 1; i <= count; ++i) {
     std::vector<OwnedVariant> index;
     index.push_back(OwnedVariant::I4(i));
@@ -149,16 +173,27 @@ bool DeleteOldPicture(OwnedVariant& cell, OwnedVariant& shapes, OwnedVariant& an
     if (type != kPictureShape) continue;
     std::wstring name;
     if (!CallForText(L"Name", &shape, name)) return false;
-    if (SameName(name, own_name)) return Call(L"Delete", &shape, nullptr);
-    if (old_at_cell.vt == VT_DISPATCH) continue;
+    named_for_cell = named_for_cell || SameName(name, own_name);
+    Corner its;
+    if (!CornerOf(shape, its)) return false;
+    if (!LiesAt(its, here)) continue;
+    Claim claim = Claim::kUnnamed;
+    if (!ClaimOf(cell, here, name, own_name, claim)) return false;
+    if (claim == Claim::kOwn || claim == Claim::kLeftBehind) {
+      replaced.push_back(std::move(shape));
+      continue;
+    }
+    if (claim != Claim::kUnnamed || unnamed_at_cell.vt == VT_DISPATCH || !replaced.empty() || named_for_cell)
+      continue;
     OwnedVariant address;
     if (!Call(L"TopLeftCell.Address", &shape, &address)) return false;
-    if (!SameAddress(address, anchor_address)) continue;
-    bool belongs = false;
-    if (!StillAtItsCell(cell, shape, name, belongs)) return false;
-    if (!belongs) old_at_cell = shape;
+    if (SameAddress(address, anchor_address)) unnamed_at_cell = std::move(shape);
   }
-  return old_at_cell.vt != VT_DISPATCH || Call(L"Delete", &old_at_cell, nullptr);
+  if (replaced.empty() && !named_for_cell && unnamed_at_cell.vt == VT_DISPATCH)
+    replaced.push_back(std::move(unnamed_at_cell));
+  for (OwnedVariant& shape : replaced)
+    if (!Call(L"Delete", &shape, nullptr)) return false;
+  return true;
 }
 
 // The server's picture of the text: the path of the PNG file it wrote, or empty. Only a non-empty text is a
@@ -193,12 +228,12 @@ XLOPER12* PlacePicture(const wchar_t* text, const PictureNumbers& n) {
   const std::wstring own_name = kPictureNamePrefix + std::wstring(address.bstrVal, SysStringLen(address.bstrVal));
   OwnedVariant shapes;
   if (!CallForObject(L"Worksheet.Shapes", &cell, shapes)) return nullptr;
-  if (!DeleteOldPicture(cell, shapes, address, own_name)) return nullptr;
+  Corner here;
+  if (!CornerOf(cell, here)) return nullptr;
+  if (!DeleteOldPictures(cell, here, shapes, address, own_name)) return nullptr;
   // An empty text clears the cell's picture and shows nothing.
   if (!*text) return nullptr;
 
-  OwnedVariant left, top;
-  if (!Call(L"Left", &cell, &left) || !Call(L"Top", &cell, &top)) return nullptr;
   const std::wstring path = DrawSymbol(text, n);
   if (path.empty()) return nullptr;
 
@@ -206,8 +241,8 @@ XLOPER12* PlacePicture(const wchar_t* text, const PictureNumbers& n) {
   picture.push_back(OwnedVariant::Text(path.c_str()));
   picture.push_back(OwnedVariant::Bool(false));  // LinkToFile
   picture.push_back(OwnedVariant::Bool(true));   // SaveWithDocument
-  picture.push_back(left);
-  picture.push_back(top);
+  picture.push_back(here.left);
+  picture.push_back(here.top);
   picture.push_back(OwnedVariant::I8(n.width));
   picture.push_back(OwnedVariant::I8(n.height));
   OwnedVariant inserted;

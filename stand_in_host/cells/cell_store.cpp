@@ -261,6 +261,42 @@ void SheetCells::Calculate() {
   }
 }
 
+bool SheetCells::CanShift(const LineShift& shift) const {
+  if (shift.count <= 0) return true;
+  const LONG first_pushed_off = shift.lines() - shift.count + 1;
+  for (const auto& [at, cell] : cells_) {
+    const LONG line = shift.rows ? at.first : at.second;
+    if (line >= first_pushed_off && line >= shift.first) return false;
+  }
+  return true;
+}
+
+void SheetCells::Shift(const LineShift& shift) {
+  std::map<std::pair<LONG, LONG>, Cell> moved;
+  for (auto& [at, cell] : cells_) {
+    LONG line = 0;
+    if (!ShiftedLine(shift.rows ? at.first : at.second, shift, line)) continue;
+    moved[shift.rows ? std::make_pair(line, at.second) : std::make_pair(at.first, line)] = std::move(cell);
+  }
+  cells_ = std::move(moved);
+}
+
+LONG LineShift::lines() const { return rows ? kSheetRows : kSheetColumns; }
+
+bool ShiftedLine(LONG line, const LineShift& shift, LONG& out) {
+  out = line;
+  if (shift.count > 0) {
+    if (line < shift.first) return true;
+    if (int64_t{line} + shift.count > shift.lines()) return false;
+    out = line + shift.count;
+    return true;
+  }
+  if (line < shift.first) return true;
+  if (line <= shift.last_deleted()) return false;
+  out = line + shift.count;
+  return true;
+}
+
 void SheetCells::Select(const Areas& areas) {
   if (areas.empty()) return;
   selection_.areas = areas;

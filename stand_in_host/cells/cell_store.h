@@ -88,6 +88,19 @@ struct Area {
 };
 using Areas = std::vector<Area>;
 
+// Rows (or columns) inserted or deleted: `count` lines inserted before line `first` when positive, -`count`
+// lines deleted from `first` on when negative.
+struct LineShift {
+  bool rows = true;
+  LONG first = 1;
+  LONG count = 0;
+  // The last line of the kind, and the last line deleted.
+  LONG lines() const;
+  LONG last_deleted() const { return first - count - 1; }
+};
+// A line's number after `shift`: false for a line that was deleted or pushed off the sheet's end.
+bool ShiftedLine(LONG line, const LineShift& shift, LONG& out);
+
 // "B2", "$B$2", "B2:C3", "A:A", "1:3" and lists of them joined by ",": false for anything else, a cell past the
 // sheet's last row or column included.
 bool ParseAreas(const std::wstring& text, Areas& out);
@@ -141,6 +154,12 @@ class SheetCells {
   bool UsedRange(Area& out) const;
   // Formula cells take their registered values and lose their uncalculated marks.
   void Calculate();
+  // Whether the cells of the lines that `shift` would push off the sheet's end hold nothing (the host
+  // refuses to push a cell that holds something off the sheet).
+  bool CanShift(const LineShift& shift) const;
+  // The cells move with their rows or columns inserted or deleted; deleted lines' cells go. The formula
+  // texts move unchanged: the stand-in does not rewrite the references in them.
+  void Shift(const LineShift& shift);
 
   Selection& selection() { return selection_; }
   const Selection& selection() const { return selection_; }

@@ -1,5 +1,8 @@
 #include "object_model/cells_of_a_kind.h"
 
+#include <map>
+#include <utility>
+
 #include "object_model/member_helpers.h"
 #include "object_model/object_model.h"
 
@@ -28,20 +31,36 @@ bool KindMatches(const CellValue& v, LONG kinds) {
 Areas MatchingCells(const SheetCells& cells, const Areas& areas, LONG type, LONG kinds) {
   Areas out;
   for (const Area& a : areas) {
-    for (LONG r = a.first_row; r <= a.last_row; ++r) {
-      LONG run_start = 0;
-      // Only cells that hold something can match: walk those of this row in column order.
-      auto it = cells.cells().lower_bound({r, a.first_column});
-      LONG last = 0;
+    // Rectangles of this area whose last row is the row before, by their columns: a run of the same columns
+    // in the next row extends one of them downward.
+    std::map<std::pair<LONG, LONG>, size_t> open;
+    LONG previous_row = 0;
+    // Only cells that hold something can match: walk those of the area in row order.
+    for (auto it = cells.cells().lower_bound({a.first_row, a.first_column});
+         it != cells.cells().end() && it->first.first <= a.last_row;) {
+      const LONG r = it->first.first;
+      if (r != previous_row + 1) open.clear();
+      previous_row = r;
+      std::map<std::pair<LONG, LONG>, size_t> still_open;
+      LONG run_start = 0, last = 0;
       auto close = [&] {
-        if (run_start) out.push_back(Area{r, run_start, r, last});
+        if (!run_start) return;
+        auto above = open.find({run_start, last});
+        if (above != open.end()) {
+          out[above->second].last_row = r;
+          still_open[above->first] = above->second;
+        } else {
+          out.push_back(Area{r, run_start, r, last});
+          still_open[{run_start, last}] = out.size() - 1;
+        }
         run_start = 0;
       };
-      for (; it != cells.cells().end() && it->first.first == r && it->first.second <= a.last_column; ++it) {
+      for (; it != cells.cells().end() && it->first.first == r; ++it) {
+        const LONG c = it->first.second;
+        if (c < a.first_column || c > a.last_column) continue;
         const Cell& cell = it->second;
         const bool match = type == kFormulas ? cell.has_formula() && KindMatches(cell.value, kinds)
                                              : !cell.has_formula() && !cell.value.empty() && KindMatches(cell.value, kinds);
-        const LONG c = it->first.second;
         if (!match || (run_start && c != last + 1)) close();
         if (match) {
           if (!run_start) run_start = c;
@@ -49,6 +68,7 @@ Areas MatchingCells(const SheetCells& cells, const Areas& areas, LONG type, LONG
         }
       }
       close();
+      open = std::move(still_open);
     }
   }
   return out;

@@ -8,7 +8,9 @@ namespace korvel::standin {
 
 class Range;
 
-// The matching cells of `areas`: per area, each row's runs of matching cells, in order. `kinds` 0 is every kind.
+// The matching cells of `areas` as the host gives them: per area, rectangles where the cells form them (each
+// row's runs of matching cells, a run joined to the one right above it when both span the same columns),
+// ordered by their first row and then their first column. `kinds` 0 is every kind.
 Areas MatchingCells(const SheetCells& cells, const Areas& areas, LONG type, LONG kinds);
 
 void DefineSpecialCells(Range* range);

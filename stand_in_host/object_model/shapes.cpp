@@ -1,6 +1,8 @@
 #include "object_model/shapes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "object_model/member_helpers.h"
 #include "object_model/sheet_geometry.h"
@@ -81,14 +83,43 @@ bool ReadWholeFile(const std::wstring& path, bool keep, std::string& bytes, HAND
   return ok;
 }
 
+ShapeCorner CornerAt(const Worksheet* sheet, double left, double top) {
+  ShapeCorner c;
+  c.row = RowAt(sheet, top);
+  c.column = ColumnAt(sheet, left);
+  c.row_offset = std::max(0.0, top - RowTop(sheet, c.row));
+  c.column_offset = std::max(0.0, left - ColumnLeft(sheet, c.column));
+  return c;
+}
+
+double CornerLeft(const Worksheet* sheet, const ShapeCorner& c) {
+  return ColumnLeft(sheet, c.column) + std::min(c.column_offset, ColumnWidthOf(sheet, c.column));
+}
+
+double CornerTop(const Worksheet* sheet, const ShapeCorner& c) {
+  return RowTop(sheet, c.row) + std::min(c.row_offset, RowHeightOf(sheet, c.row));
+}
+
+// One corner's line and distance after `shift`: a corner within deleted lines comes to the start of the line
+// that followed them (`within` tells), one pushed off the sheet's end stays in its last line.
+void ShiftCorner(LONG& line, double& offset, const LineShift& shift, bool& within) {
+  within = shift.count < 0 && line >= shift.first && line <= shift.last_deleted();
+  if (within) {
+    line = shift.first;
+    offset = 0;
+  } else if (!ShiftedLine(line, shift, line)) {
+    line = shift.lines();
+  }
+}
+
 }  // namespace
 
 // ---- Shape
 
 Shape::Shape(Shapes* owner, Worksheet* sheet, LONG type, std::wstring name, double left, double top, double width,
              double height)
-    : HostObject(L"Shape"), owner_(owner), sheet_(sheet), type_(type), name_(std::move(name)), left_(left),
-      top_(top), width_(width), height_(height) {
+    : HostObject(L"Shape"), owner_(owner), sheet_(sheet), type_(type), name_(std::move(name)),
+      from_(CornerAt(sheet, left, top)), to_(CornerAt(sheet, left + width, top + height)) {
   Define(L"Type", ReadOnly([this] { return I4(type_); }));
   // A name is any text but an empty one, which the host refuses; it need not differ from other shapes' names.
   Define(L"Name", [this](Call& call) -> HRESULT {
@@ -102,10 +133,10 @@ Shape::Shape(Shapes* owner, Worksheet* sheet, LONG type, std::wstring name, doub
     name_.assign(text.bstrVal, SysStringLen(text.bstrVal));
     return S_OK;
   });
-  Define(L"Left", ReadOnly([this] { return R4(left_); }));
-  Define(L"Top", ReadOnly([this] { return R4(top_); }));
-  Define(L"Width", ReadOnly([this] { return R4(width_); }));
-  Define(L"Height", ReadOnly([this] { return R4(height_); }));
+  Define(L"Left", ReadOnly([this] { return R4(this->left()); }));
+  Define(L"Top", ReadOnly([this] { return R4(this->top()); }));
+  Define(L"Width", ReadOnly([this] { return R4(this->width()); }));
+  Define(L"Height", ReadOnly([this] { return R4(this->height()); }));
   Define(L"TopLeftCell", [this](Call& call) -> HRESULT {
     if (call.is_put()) return DISP_E_MEMBERNOTFOUND;
     if (!call.args.empty()) return DISP_E_BADPARAMCOUNT;
@@ -123,8 +154,28 @@ Shape::Shape(Shapes* owner, Worksheet* sheet, LONG type, std::wstring name, doub
   });
 }
 
-LONG Shape::anchor_row() const { return RowAt(sheet_, top_); }
-LONG Shape::anchor_column() const { return ColumnAt(sheet_, left_); }
+double Shape::left() const { return CornerLeft(sheet_, from_); }
+double Shape::top() const { return CornerTop(sheet_, from_); }
+double Shape::width() const { return CornerLeft(sheet_, to_) - left(); }
+double Shape::height() const { return CornerTop(sheet_, to_) - top(); }
+LONG Shape::anchor_row() const { return RowAt(sheet_, top()); }
+LONG Shape::anchor_column() const { return ColumnAt(sheet_, left()); }
+
+bool Shape::Shift(const LineShift& shift) {
+  bool from_within = false, to_within = false;
+  // A bottom-right corner at the very start of the line after the deleted ones ends where they end.
+  const LONG after_deleted = shift.last_deleted() + 1;
+  const bool to_at_end = shift.count < 0 && (shift.rows ? to_.row == after_deleted && to_.row_offset == 0
+                                                        : to_.column == after_deleted && to_.column_offset == 0);
+  if (shift.rows) {
+    ShiftCorner(from_.row, from_.row_offset, shift, from_within);
+    ShiftCorner(to_.row, to_.row_offset, shift, to_within);
+  } else {
+    ShiftCorner(from_.column, from_.column_offset, shift, from_within);
+    ShiftCorner(to_.column, to_.column_offset, shift, to_within);
+  }
+  return !(from_within && (to_within || to_at_end));
+}
 
 bool Shape::PngSize(unsigned long& width, unsigned long& height) const {
   const std::string& b = bytes_;
@@ -190,12 +241,21 @@ std::vector<Shape*> Shapes::At(LONG row, LONG column) const {
   return out;
 }
 
+void Shapes::Shift(const LineShift& shift) {
+  for (size_t i = items_.size(); i-- > 0;)
+    if (!static_cast<Shape*>(items_[i].get())->Shift(shift)) Drop(i);
+}
+
+void Shapes::Drop(size_t index) {
+  static_cast<Shape*>(items_[index].get())->owner_ = nullptr;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void Shapes::Remove(Shape* shape) {
-  for (auto it = items_.begin(); it != items_.end(); ++it)
-    if (it->get() == shape) {
-      shape->owner_ = nullptr;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == shape) {
       ++deleted_;
-      items_.erase(it);  // the caller's Invoke still holds the shape
+      Drop(i);  // the caller's Invoke still holds the shape
       return;
     }
 }

@@ -2,11 +2,21 @@
 // test places. A shape's top-left cell is the cell under its Left and Top in the sheet's layout
 // (sheet_geometry.h): the first row and column there that are not hidden. Each shape has a Name, which a
 // new shape gets as the host gives it ("Picture 3") and which can be put; two shapes may carry one name.
+//
+// Shapes move and size with their cells, as the host's pictures placed to "move and size with cells" do: the
+// host keeps each of a shape's top-left and bottom-right corners as a cell and a distance into it (taken
+// from the point where the shape was put), and works Left, Top, Width and Height out of them in the sheet's
+// layout as it is now. So a shape goes down with its rows when rows are inserted above it, shrinks to nothing
+// where its rows are hidden (a filter's too) and comes back when they are shown, and a corner in a row or
+// column of no height or width lies where the next shown one starts. Rows or columns deleted under a corner
+// bring it to the start of the line that follows them; a shape lying wholly within deleted rows or columns
+// goes with them. Names stay whatever happens.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cells/cell_store.h"
 #include "object_model/host_object.h"
 
 namespace korvel::standin {
@@ -22,6 +32,13 @@ enum ShapeType : LONG {
   kPicture = 13,
 };
 
+// One corner of a shape as the host anchors it: a cell (row and column counted from 1) and the distance in
+// points from that cell's top-left corner. A distance beyond a line's size counts as its size.
+struct ShapeCorner {
+  LONG row = 1, column = 1;
+  double row_offset = 0, column_offset = 0;
+};
+
 class Shape : public HostObject {
  public:
   Shape(Shapes* owner, Worksheet* sheet, LONG type, std::wstring name, double left, double top, double width,
@@ -29,10 +46,11 @@ class Shape : public HostObject {
   LONG type() const { return type_; }
   const std::wstring& name() const { return name_; }
   void set_name(std::wstring name) { name_ = std::move(name); }
-  double left() const { return left_; }
-  double top() const { return top_; }
-  double width() const { return width_; }
-  double height() const { return height_; }
+  // Where the shape lies now, in points, from its corners in the sheet's layout.
+  double left() const;
+  double top() const;
+  double width() const;
+  double height() const;
   // The bytes of the file a picture was made from, read when it was inserted.
   const std::string& bytes() const { return bytes_; }
   // Width and height from the header of the picture's bytes; false when they are no PNG.
@@ -44,11 +62,14 @@ class Shape : public HostObject {
 
  private:
   friend class Shapes;
+  // Its corners after `shift`; false when the shape lay wholly within deleted lines and goes with them.
+  bool Shift(const LineShift& shift);
+
   Shapes* owner_;  // null once deleted or once the collection is gone
   Worksheet* sheet_;
   LONG type_;
   std::wstring name_;
-  double left_, top_, width_, height_;
+  ShapeCorner from_, to_;
   std::string bytes_;
 };
 
@@ -63,8 +84,11 @@ class Shapes : public HostObject {
   Shape* Place(LONG type, LONG row, LONG column);
   // Shapes whose top-left cell is that cell, in the collection's order.
   std::vector<Shape*> At(LONG row, LONG column) const;
-  // How many shapes Delete removed so far.
+  // How many shapes Delete removed so far (not those that went with deleted rows or columns).
   int deleted() const { return deleted_; }
+  // Every shape's corners follow rows or columns inserted or deleted; shapes lying wholly within deleted
+  // ones leave the collection.
+  void Shift(const LineShift& shift);
 
   // AddPicture keeps each file it read open, without letting others delete it, until the collection is
   // reset or the test lets go: a host that still holds the picture's file.
@@ -76,6 +100,7 @@ class Shapes : public HostObject {
   HRESULT AddPicture(Call& call);
   Shape* Append(korvel::ComPtr<HostObject> shape);
   void Remove(Shape* shape);
+  void Drop(size_t index);
   std::wstring NextName(LONG type);
 
   Worksheet* sheet_;

@@ -7,6 +7,7 @@
 #include "object_model/member_helpers.h"
 #include "object_model/object_model.h"
 #include "object_model/cells_of_a_kind.h"
+#include "object_model/line_changes.h"
 
 namespace korvel::standin {
 namespace {
@@ -42,6 +43,21 @@ std::wstring NumberFormatAt(Worksheet* sheet, LONG row, LONG column) {
   return it == formats.end() ? L"General" : it->second;
 }
 
+void ShiftNumberFormats(Worksheet* sheet, const LineShift& shift) {
+  auto& formats = ExtrasOf(sheet).formats;
+  std::map<std::pair<LONG, LONG>, std::wstring> moved;
+  for (const auto& [at, format] : formats) {
+    LONG line = 0;
+    if (!ShiftedLine(shift.rows ? at.first : at.second, shift, line)) continue;
+    moved[shift.rows ? std::make_pair(line, at.second) : std::make_pair(at.first, line)] = format;
+    const LONG other = shift.rows ? at.second : at.first;
+    if (shift.count > 0 && line == shift.first - 1)
+      for (LONG added = shift.first; added < shift.first + shift.count; ++added)
+        moved[shift.rows ? std::make_pair(added, other) : std::make_pair(other, added)] = format;
+  }
+  formats = std::move(moved);
+}
+
 void AttachSheetExtras(Worksheet* sheet) {
   sheet->Define(L"ProtectContents", ReadOnly([sheet] { return Bool(ContentsProtected(sheet)); }));
   sheet->Define(L"ClearArrows", [sheet](HostObject::Call& call) -> HRESULT {
@@ -74,6 +90,7 @@ void AttachRangeExtras(Range* range) {
 
   DefineFormulaLocal(range);
   DefineSpecialCells(range);
+  DefineLineChanges(range);
   range->Define(L"NumberFormat", [range, sheet](HostObject::Call& call) -> HRESULT {
     if (!call.args.empty()) return DISP_E_BADPARAMCOUNT;
     const Areas& areas = range->areas();

@@ -146,6 +146,31 @@ void FilterTable(Worksheet* sheet, const Area& table, LONG field, const std::fun
 
 void ClearFilter(Worksheet* sheet) { LayoutOf(sheet).filtered_rows.clear(); }
 
+void ShiftLayout(Worksheet* sheet, const LineShift& shift) {
+  auto shift_set = [&shift](std::set<LONG>& lines) {
+    std::set<LONG> out;
+    for (LONG line : lines)
+      if (LONG moved = 0; ShiftedLine(line, shift, moved)) out.insert(moved);
+    lines = std::move(out);
+  };
+  Layout& l = LayoutOf(sheet);
+  if (!shift.rows) {
+    shift_set(l.hidden_columns);
+    return;
+  }
+  shift_set(l.hidden_rows);
+  shift_set(l.filtered_rows);
+  std::map<LONG, double> heights;
+  for (const auto& [row, height] : l.heights)
+    if (LONG moved = 0; ShiftedLine(row, shift, moved)) heights[moved] = height;
+  l.heights = std::move(heights);
+}
+
+bool StandardLine(const Worksheet* sheet, bool row, LONG line) {
+  const Sizes sizes = row ? RowSizes(sheet) : ColumnSizes(sheet);
+  return sizes.find(line) == sizes.end();
+}
+
 double RowTop(const Worksheet* sheet, LONG row) { return Start(RowSizes(sheet), kStandardRowHeight, row); }
 double RowHeightOf(const Worksheet* sheet, LONG row) { return SizeOf(RowSizes(sheet), kStandardRowHeight, row); }
 double ColumnLeft(const Worksheet* sheet, LONG column) {

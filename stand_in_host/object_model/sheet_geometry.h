@@ -29,6 +29,11 @@ void SetColumnHidden(Worksheet* sheet, LONG column, bool hidden);
 // row a filter hid (rows the user hid stay hidden).
 void FilterTable(Worksheet* sheet, const Area& table, LONG field, const std::function<bool(const CellValue&)>& shown);
 void ClearFilter(Worksheet* sheet);
+// Rows or columns inserted or deleted: the sizes, hidden lines and filtered rows after them move with them,
+// and those of deleted lines go.
+void ShiftLayout(Worksheet* sheet, const LineShift& shift);
+// Whether a row (column) is shown at the standard size.
+bool StandardLine(const Worksheet* sheet, bool row, LONG line);
 
 // Positions and sizes in points, rows and columns counted from 1; the first line starts at 0.
 double RowTop(const Worksheet* sheet, LONG row);

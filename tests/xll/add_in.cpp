@@ -68,6 +68,13 @@ void AddInTest::StartAfresh() {
   *addin.HostNormal = true;
 }
 
+int AddInTest::CallOnRange(const std::wstring& address, const std::wstring& member, std::vector<OwnedVariant> args) {
+  std::vector<OwnedVariant> where{OwnedVariant::Text(address.c_str())};
+  OwnedVariant range;
+  if (addin.AutoWrapX(L"ActiveSheet.Range", nullptr, 0, &range, true, &where, 0) != 0) return -1;
+  return addin.AutoWrapX(member.c_str(), &range, DISPATCH_METHOD, nullptr, true, &args, 0);
+}
+
 void AddInTest::TearDown() {
   // A function number that the host does not serve is a fault of the add-in, whatever the test looked at.
   EXPECT_TRUE(host.api().unknown_functions().empty())

@@ -67,6 +67,9 @@ class AddInTest : public ::testing::Test {
   void TearDown() override;
   // The add-in's core at its load state and a fresh host, as at the start of a test (the folder stays).
   void StartAfresh();
+  // Range(address).<member> on the active sheet called as a method by the user (Insert, EntireRow.Delete):
+  // the add-in's call layer's result.
+  int CallOnRange(const std::wstring& address, const std::wstring& member, std::vector<OwnedVariant> args = {});
 
   ScopedTempFolder temp;
 

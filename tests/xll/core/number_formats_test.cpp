@@ -131,8 +131,9 @@ TEST_F(TextToNumberTest, OnlyTextsThatReadAsNumbersBecomeNumbers) {
     Fill();
     EXPECT_EQ(Run(XLLbuttonTextToNumber, c.script, c.mode, {IDYES}), 0);
     ExpectConverted();
-    // The selection is what was rewritten: the constants, row by row, formulas and empty cells left out.
-    EXPECT_EQ(AddressOf(cells().selection().areas), L"$A$1:$B$1,$A$2:$B$2,$A$3:$B$3,$A$4:$B$4,$A$5,$A$6,$A$7,$A$8");
+    // The selection is what was rewritten: the constants in the host's rectangles, the formula in B5 and the
+    // empty cells under it left out.
+    EXPECT_EQ(AddressOf(cells().selection().areas), L"$A$1:$B$4,$A$5:$A$8");
     std::vector<Box> expected;
     if (c.question) expected.push_back({kQuestionText, kQuestion});
     EXPECT_EQ(BoxesWithoutTiming(), expected);
@@ -310,20 +311,6 @@ class TextToNumberSheetTest : public NumberFormatsTest {
           << "row " << at.first << " column " << at.second << " holds something the sheet never had";
     }
   }
-  // The host hands a block of constants over as one rectangle, where the stand-in gives a row at a time:
-  // the selected cell's SpecialCells gives `address` as its areas.
-  void ConstantsAsAreas(const wchar_t* selected, const wchar_t* address) {
-    Areas areas;
-    ASSERT_TRUE(ParseAreas(address, areas));
-    const auto [row, column] = At(selected);
-    cells().Select(selected);
-    Worksheet* on = sheet();
-    on->Cell(row, column)->Define(L"SpecialCells", [on, areas](HostObject::Call& call) -> HRESULT {
-      HostObject::Call plain = call;
-      plain.args.clear();
-      return Range::Give(plain, on, areas);
-    });
-  }
 };
 
 // Value would give the currency cells their numbers rounded to four decimals and the date cell a Date; a
@@ -381,7 +368,8 @@ TEST_F(TextToNumberSheetTest, RunsDownTheColumnsOfAnAreaLeaveTheCellsBetween) {
       {L"G2", CellValue(L"9"), L"General", {}, nullptr, CellValue(9.0)},
   };
   Fill(sheet_cells);
-  ConstantsAsAreas(L"J9", L"A1:C4,E1:E2,G1:G2");
+  // One cell selected: the sheet's constants, which the host hands over as the rectangles A1:C4, E1:E2, G1:G2.
+  cells().Select(L"J9");
   EXPECT_EQ(Run(XLLbuttonTextToNumber, L"1", 2), 0);
   EXPECT_TRUE(boxes().empty());
   ExpectAfter(sheet_cells);

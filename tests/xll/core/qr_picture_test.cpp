@@ -384,8 +384,9 @@ TEST_F(QrPictureFailureTest, EachStepFailingInTurn) {
       {"TopLeftCell", [](T& t) { t.FailMember(L"Shape", L"TopLeftCell"); }, false, false},
       {"TopLeftCell's Address", [](T& t) { t.AnchorWithFailingAddress(); }, false, false},
       {"Delete", [](T& t) { t.FailMember(L"Shape", L"Delete"); }, false, false},
-      {"Left", [](T& t) { t.FailMember(L"Range", L"Left"); }, true, false},
-      {"Top", [](T& t) { t.FailMember(L"Range", L"Top"); }, true, false},
+      // The cell's corner says which pictures are its own, so it is read before any goes.
+      {"Left", [](T& t) { t.FailMember(L"Range", L"Left"); }, false, false},
+      {"Top", [](T& t) { t.FailMember(L"Range", L"Top"); }, false, false},
       {"no server object", [](T&) { std::exchange(pComServerDisp, nullptr)->Release(); }, true, false},
       {"the server refusing", [](T& t) { t.stand_in().AnswerWithFailure(E_INVALIDARG); }, true, true},
       {"the server answering with a number", [](T& t) { t.stand_in().AnswerWithValue(VI4(7)); }, true, true},

@@ -22,8 +22,8 @@ std::string ToAnsi(const wchar_t* text);
 std::string ToAnsi(const wchar_t* text, size_t length);
 // ToAnsi of the units before the first U+0000 among the first `length` (a null text is empty), handed to
 // `sink` in order in pieces, so that a long text is never held whole in its converted form when it is 7-bit
-// (a text with other units is converted whole from its first such unit on). The pieces together are the
-// bytes ToAnsi gives.
+// or the code page single-byte (elsewhere a text with other units is converted whole from its first such
+// unit on; a run of surrogates is converted whole). The pieces together are the bytes ToAnsi gives.
 void ToAnsiInPieces(const wchar_t* text, size_t length, const std::function<void(const char*, size_t)>& sink);
 // ToAnsi and ToAnsiInPieces through `table` in place of the ANSI code page's (tests convert to other code
 // pages with these): the table's bytes, its code page's converter for what the table does not answer for.

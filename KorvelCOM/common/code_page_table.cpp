@@ -43,7 +43,7 @@ std::unique_ptr<const CodePageTable> CodePageTable::Build(UINT code_page, DWORD 
   }
   // A unit's byte must not depend on its neighbours: every unit in one text, then every unit between
   // combining marks, each in one call. With the default flags the converter composes nothing; a flag that
-  // composes (or any converter that looks around) is refused here rather than trusted.
+  // composes (or a code page whose converter looks at neighbours) is refused here rather than trusted.
   if (!ConvertsUnitByUnit(*table, answered)) return nullptr;
   std::wstring marked;
   marked.reserve(answered.size() * 2);

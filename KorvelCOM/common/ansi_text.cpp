@@ -106,19 +106,50 @@ size_t NarrowRun(const wchar_t* text, size_t length, char* out) {
 }
 
 // The leading units that `table` answers for (with `kStopAtNul`, up to the first U+0000), written to `out`
-// as its bytes. 7-bit stretches take NarrowRun (the table keeps those units as their own bytes); a unit
-// above 0x7F takes the table, and so does the rest of its block of 16, so that text of mostly such units
-// does not try the 7-bit road at every one.
+// as its bytes. Blocks of 16 7-bit units are packed as they are (the table keeps those units as their own
+// bytes); a block with other units and no surrogate (nor zero, when stopping there) is looked up without a
+// test per unit; the block where the run ends is looked at unit by unit. The 32-bit build has no SSE2: it
+// takes NarrowRun's plain loop for 7-bit stretches and the table, unit by unit, for the 16 units from each
+// other unit on, so that mostly Cyrillic text does not try the 7-bit road at every letter.
 template <bool kStopAtNul, bool kVector = kHaveSse2>
 size_t NarrowByTable(const CodePageTable& table, const wchar_t* text, size_t length, char* out) {
   size_t i = 0;
-  while (i < length) {
-    i += NarrowRun<kStopAtNul, kVector>(text + i, length - i, out + i);
-    for (const size_t end = std::min(length, i + 16); i < end; ++i) {
-      const wchar_t unit = text[i];
-      if (!CodePageTable::Answers(unit) || (kStopAtNul && unit == 0)) return i;
-      out[i] = static_cast<char>(table[unit]);
+  if constexpr (kVector) {
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i top = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+      __m128i stop = zero;
+      if (kStopAtNul) stop = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+      const __m128i seven = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero);
+      if (_mm_movemask_epi8(_mm_andnot_si128(stop, seven)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+        continue;
+      }
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, top), surrogate),
+                                              _mm_cmpeq_epi16(_mm_and_si128(b, top), surrogate)));
+      if (_mm_movemask_epi8(stop)) break;
+      for (size_t k = 0; k < 16; ++k) out[i + k] = static_cast<char>(table[text[i + k]]);
     }
+#endif
+  } else {
+    while (i < length) {
+      i += NarrowRun<kStopAtNul, false>(text + i, length - i, out + i);
+      for (const size_t end = std::min(length, i + 16); i < end; ++i) {
+        const wchar_t unit = text[i];
+        if (!CodePageTable::Answers(unit) || (kStopAtNul && unit == 0)) return i;
+        out[i] = static_cast<char>(table[unit]);
+      }
+    }
+  }
+  for (; i < length; ++i) {
+    const wchar_t unit = text[i];
+    if (!CodePageTable::Answers(unit) || (kStopAtNul && unit == 0)) break;
+    out[i] = static_cast<char>(table[unit]);
   }
   return i;
 }

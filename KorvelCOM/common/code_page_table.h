@@ -1,7 +1,9 @@
 // The bytes of a single-byte code page for every UTF-16 unit, taken once from the platform's own converter.
-// Under Wine the converter narrows about 0.4 GB/s, slower than a digest of the same text; a table lookup
-// per unit gives the same bytes many times faster. Such a table exists only where the converter maps unit
-// by unit: each unit alone becomes exactly one byte, and no neighbour changes that byte.
+// The converter takes a text whole (one call to count, one to convert, into a buffer of the whole result,
+// cold in the cache by the time a digest reads it); with a table a long text is narrowed in pieces as the
+// digest goes, and the 64-bit build looks units up faster than the converter even in text that is all
+// Cyrillic. Such a table exists only where the converter maps unit by unit: each unit alone becomes
+// exactly one byte, and no neighbour changes that byte.
 #pragma once
 
 #include <windows.h>

@@ -1,9 +1,10 @@
 // HashStringSHA over a 64 MiB text (through the server, and Crypto++ alone on the same bytes), once all
-// 7-bit and twice with one Cyrillic letter (first, so that the whole text takes the platform's converter,
-// and in the middle), and Transpose of VARIANT arrays (4096 x 4096, 4096 x 8192, 8192 x 4096) against a
-// plain copy of the same bytes. Run by bench/strings_arrays_sha.sh, which times the Linux sha256sum and
-// sha512sum on the files this program writes and prints the ratios.
-// Usage: bench_strings_arrays_sha.exe <folder for the text files>
+// 7-bit and twice with one Cyrillic letter (first, so that none of the text is narrowed on the 7-bit road
+// alone, and in the middle), and Transpose of VARIANT arrays (4096 x 4096, 4096 x 8192, 8192 x 4096)
+// against a plain copy of the same bytes. Run by bench/strings_arrays_sha.sh under two ANSI code pages
+// (1252 and 1251, by the locale), which times the Linux sha256sum and sha512sum on the files this program
+// writes and prints the ratios.
+// Usage: bench_strings_arrays_sha.exe <folder for the text files> [hashes]   (hashes: no transposes)
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,8 +41,8 @@ bool TimeHashes(IVBA* vba, const char* name, const UniqueBstr& wide, const std::
     double library = Best(3, [&] { ShaHexDigest(selector, ansi); });
     // Lines the shell script reads: text, its file, selector, seconds through the server, seconds of
     // Crypto++ alone, digest.
-    std::printf("hash %s %s %ld %.6f %.6f %ls\n", name, path.c_str(), static_cast<long>(selector), through_server,
-                library, digest.c_str());
+    std::printf("hash %u %s %s %ld %.6f %.6f %ls\n", GetACP(), name, path.c_str(), static_cast<long>(selector),
+                through_server, library, digest.c_str());
   }
   return true;
 }
@@ -97,10 +98,13 @@ bool TimeTranspose(IVBA* vba, ULONG rows, ULONG columns) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::printf("usage: bench_strings_arrays_sha <folder for the text files>\n");
+    std::printf("usage: bench_strings_arrays_sha <folder for the text files> [hashes]\n");
     return 2;
   }
-  const std::string folder = argv[1];
+  // The files of each code page apart: the letter's byte differs.
+  const std::string folder = std::string(argv[1]) + "\\cp" + std::to_string(GetACP());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const bool hashes_only = argc > 2 && std::strcmp(argv[2], "hashes") == 0;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   HMODULE server = LoadServer();
   ComPtr<IVBA> vba = Create<IVBA>(server, CLSID_VBA);
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
   }
 
+  if (hashes_only) return 0;
   const struct { ULONG rows, columns; } shapes[] = {{4096, 4096}, {4096, 8192}, {8192, 4096}};
   for (const auto& shape : shapes)
     if (!TimeTranspose(vba.get(), shape.rows, shape.columns)) return 1;

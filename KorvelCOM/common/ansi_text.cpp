@@ -1,5 +1,6 @@
 #include "common/ansi_text.h"
 
+#include "common/code_page_table.h"
 #include "common/com_owners.h"
 
 #include <oleauto.h>
@@ -34,15 +35,17 @@ bool ProbeKeepsAscii(UINT code_page) {
   return w == 128 && std::wmemcmp(widened, units, 128) == 0;
 }
 
-std::string ConvertToAnsi(const wchar_t* text, size_t length) {
+std::string Convert(UINT code_page, DWORD flags, const wchar_t* text, size_t length) {
   if (!length) return std::string();
   if (length > INT_MAX) throw std::bad_alloc();
   int n = static_cast<int>(length);
-  int bytes = WideCharToMultiByte(CP_ACP, 0, text, n, nullptr, 0, nullptr, nullptr);
+  int bytes = WideCharToMultiByte(code_page, flags, text, n, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(bytes), '\0');
-  if (bytes) WideCharToMultiByte(CP_ACP, 0, text, n, out.data(), bytes, nullptr, nullptr);
+  if (bytes) WideCharToMultiByte(code_page, flags, text, n, out.data(), bytes, nullptr, nullptr);
   return out;
 }
+
+std::string ConvertToAnsi(const wchar_t* text, size_t length) { return Convert(CP_ACP, 0, text, length); }
 
 // Narrowed 7-bit text is handed on in pieces of this many bytes: they stay in the first-level cache
 // between being written and being read by the sink.
@@ -102,6 +105,139 @@ size_t NarrowRun(const wchar_t* text, size_t length, char* out) {
   return i;
 }
 
+// The leading units that `table` answers for (with `kStopAtNul`, up to the first U+0000), written to `out`
+// as its bytes. Blocks of 16 7-bit units are packed as they are (the table keeps those units as their own
+// bytes); a block with other units and no surrogate (nor zero, when stopping there) is looked up without a
+// test per unit; the block where the run ends is looked at unit by unit. The 32-bit build has no SSE2: it
+// takes NarrowRun's plain loop for 7-bit stretches and the table, unit by unit, for the 16 units from each
+// other unit on, so that mostly Cyrillic text does not try the 7-bit road at every letter.
+template <bool kStopAtNul, bool kVector = kHaveSse2>
+size_t NarrowByTable(const CodePageTable& table, const wchar_t* text, size_t length, char* out) {
+  size_t i = 0;
+  if constexpr (kVector) {
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i top = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+      __m128i stop = zero;
+      if (kStopAtNul) stop = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+      const __m128i seven = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero);
+      if (_mm_movemask_epi8(_mm_andnot_si128(stop, seven)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+        continue;
+      }
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, top), surrogate),
+                                              _mm_cmpeq_epi16(_mm_and_si128(b, top), surrogate)));
+      if (_mm_movemask_epi8(stop)) break;
+      for (size_t k = 0; k < 16; ++k) out[i + k] = static_cast<char>(table[text[i + k]]);
+    }
+#endif
+  } else {
+    while (i < length) {
+      i += NarrowRun<kStopAtNul, false>(text + i, length - i, out + i);
+      for (const size_t end = std::min(length, i + 16); i < end; ++i) {
+        const wchar_t unit = text[i];
+        if (!CodePageTable::Answers(unit) || (kStopAtNul && unit == 0)) return i;
+        out[i] = static_cast<char>(table[unit]);
+      }
+    }
+  }
+  for (; i < length; ++i) {
+    const wchar_t unit = text[i];
+    if (!CodePageTable::Answers(unit) || (kStopAtNul && unit == 0)) break;
+    out[i] = static_cast<char>(table[unit]);
+  }
+  return i;
+}
+
+// The units from `text` on that the table does not answer for (a run of surrogates, where a pair is never
+// split), converted by the table's code page in one call.
+std::string ConvertUnanswered(const CodePageTable& table, const wchar_t* text, size_t length, size_t* units) {
+  size_t n = 0;
+  while (n < length && !CodePageTable::Answers(text[n])) ++n;
+  *units = n;
+  return Convert(table.code_page(), table.flags(), text, n);
+}
+
+// ToAnsi of a code page that keeps 7-bit text, through the table that `table_for` gives (asked only when
+// a unit above 0x7F comes, so that 7-bit text never builds one); without a table, the converter.
+template <typename TableFor>
+std::string NarrowWhole(TableFor table_for, const wchar_t* text, size_t length) {
+  std::string out(length, '\0');
+  size_t done = NarrowAscii(text, length, out.data());
+  if (done == length) return out;
+  const CodePageTable* table = table_for();
+  if (!table) return ConvertToAnsi(text, length);
+  size_t written = done;
+  for (;;) {
+    const size_t n = NarrowByTable<false>(*table, text + done, length - done, out.data() + written);
+    done += n;
+    written += n;
+    if (done == length) break;
+    size_t units = 0;
+    const std::string bytes = ConvertUnanswered(*table, text + done, length - done, &units);
+    done += units;
+    // The converter may give a run other than one byte per unit; the units after it still need theirs.
+    if (out.size() < written + bytes.size() + (length - done)) out.resize(written + bytes.size() + (length - done));
+    std::memcpy(out.data() + written, bytes.data(), bytes.size());
+    written += bytes.size();
+  }
+  out.resize(written);
+  return out;
+}
+
+// ToAnsiInPieces of a code page that keeps 7-bit text, with the table as above.
+template <typename TableFor>
+void NarrowInPieces(TableFor table_for, const wchar_t* text, size_t length,
+                    const std::function<void(const char*, size_t)>& sink) {
+  std::unique_ptr<char[]> piece(new char[kPieceBytes]);
+  const CodePageTable* table = nullptr;
+  bool asked = false;
+  while (length) {
+    const size_t n = length < kPieceBytes ? length : kPieceBytes;
+    const size_t done = table ? NarrowByTable<true>(*table, text, n, piece.get()) : NarrowRun<true>(text, n, piece.get());
+    // The sink (a digest) takes far longer than memory does to deliver the text: while it works on a
+    // slice of this piece, the matching part of the next piece's text is fetched into the cache, so
+    // that narrowing that piece does not wait for memory.
+    const wchar_t* next = text + done;
+    const size_t ahead = length - done;
+    for (size_t sent = 0; sent < done; sent += kSliceBytes) {
+      const size_t m = std::min(kSliceBytes, done - sent);
+      for (size_t u = sent; u < sent + m && u < ahead; u += 64 / sizeof(wchar_t)) __builtin_prefetch(next + u);
+      sink(piece.get() + sent, m);
+    }
+    text += done;
+    length -= done;
+    if (done == n) continue;
+    if (*text == L'\0') return;
+    if (!table) {
+      if (!asked) {
+        asked = true;
+        table = table_for();
+      }
+      // From the first unit above 0x7F on, without a table, the converter takes the rest. Splitting before
+      // that unit gives the bytes of one conversion: such a code page converts a 7-bit unit to its own byte
+      // whatever surrounds it, and the split never falls inside a surrogate pair.
+      if (!table) break;
+      continue;
+    }
+    size_t units = 0;
+    const std::string bytes = ConvertUnanswered(*table, text, length, &units);
+    if (!bytes.empty()) sink(bytes.data(), bytes.size());
+    text += units;
+    length -= units;
+  }
+  length = static_cast<size_t>(std::find(text, text + length, L'\0') - text);
+  const std::string rest = ConvertToAnsi(text, length);
+  if (!rest.empty()) sink(rest.data(), rest.size());
+}
+
+const CodePageTable* AnsiTable() { return CodePageTable::ForAnsi(); }
+
 }  // namespace
 
 size_t NarrowAscii(const wchar_t* text, size_t length, char* out) { return NarrowRun<false>(text, length, out); }
@@ -130,45 +266,33 @@ std::string ToAnsi(const wchar_t* text) { return text ? ToAnsi(text, std::wcslen
 std::string ToAnsi(const wchar_t* text, size_t length) {
   if (!text || !length) return std::string();
   if (length > INT_MAX) throw std::bad_alloc();
-  if (KeepsAscii(CP_ACP)) {
-    std::string out(length, '\0');
-    if (NarrowAscii(text, length, out.data()) == length) return out;
-  }
-  return ConvertToAnsi(text, length);
+  if (!KeepsAscii(CP_ACP)) return ConvertToAnsi(text, length);
+  return NarrowWhole(AnsiTable, text, length);
 }
 
 void ToAnsiInPieces(const wchar_t* text, size_t length, const std::function<void(const char*, size_t)>& sink) {
   if (!text) return;
-  if (KeepsAscii(CP_ACP)) {
-    std::unique_ptr<char[]> piece(new char[kPieceBytes]);
-    while (length) {
-      const size_t n = length < kPieceBytes ? length : kPieceBytes;
-      const size_t ascii = NarrowRun<true>(text, n, piece.get());
-      if (ascii < n && text[ascii] == L'\0') {
-        sink(piece.get(), ascii);
-        return;
-      }
-      // The sink (a digest) takes far longer than memory does to deliver the text: while it works on a
-      // slice of this piece, the matching part of the next piece's text is fetched into the cache, so
-      // that narrowing that piece does not wait for memory.
-      const wchar_t* next = text + ascii;
-      const size_t ahead = length - ascii;
-      for (size_t done = 0; done < ascii; done += kSliceBytes) {
-        const size_t m = std::min(kSliceBytes, ascii - done);
-        for (size_t u = done; u < done + m && u < ahead; u += 64 / sizeof(wchar_t)) __builtin_prefetch(next + u);
-        sink(piece.get() + done, m);
-      }
-      text += ascii;
-      length -= ascii;
-      if (ascii < n) break;
-    }
-    // From the first unit above 0x7F on, the converter takes the rest. Splitting before that unit gives
-    // the bytes of one conversion: such a code page converts a 7-bit unit to its own byte whatever
-    // surrounds it, and the split never falls inside a surrogate pair.
-  }
+  if (KeepsAscii(CP_ACP)) return NarrowInPieces(AnsiTable, text, length, sink);
   length = static_cast<size_t>(std::find(text, text + length, L'\0') - text);
-  const std::string rest = ConvertToAnsi(text, length);
-  if (!rest.empty()) sink(rest.data(), rest.size());
+  const std::string all = ConvertToAnsi(text, length);
+  if (!all.empty()) sink(all.data(), all.size());
+}
+
+std::string ToSingleByte(const CodePageTable& table, const wchar_t* text, size_t length) {
+  if (!text || !length) return std::string();
+  if (length > INT_MAX) throw std::bad_alloc();
+  return NarrowWhole([&] { return &table; }, text, length);
+}
+
+void ToSingleByteInPieces(const CodePageTable& table, const wchar_t* text, size_t length,
+                          const std::function<void(const char*, size_t)>& sink) {
+  if (text) NarrowInPieces([&] { return &table; }, text, length, sink);
+}
+
+size_t NarrowByTablePlainLoop(const CodePageTable& table, const wchar_t* text, size_t length, char* out,
+                              bool stop_at_nul) {
+  return stop_at_nul ? NarrowByTable<true, false>(table, text, length, out)
+                     : NarrowByTable<false, false>(table, text, length, out);
 }
 
 BSTR AnsiToBstr(const char* bytes, size_t length) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ansi_text.h"
+#include "common/code_page_table.h"
 #include "common/csv_rows.h"
 #include "toolbox/sha_digest.h"
 #include "test_support.h"
@@ -217,6 +218,7 @@ class AnsiDoubleByteCodePage : public ::testing::Test {
 TEST_F(AnsiDoubleByteCodePage, ConvertsLikeThePlatform) {
   EXPECT_EQ("\x93\xFA\x96\x7B"s, ToAnsi(L"\x65E5\x672C"));
   EXPECT_EQ("C:\\"s, ToAnsi(L"C:\\")) << "the backslash stays 0x5C";
+  EXPECT_FALSE(CodePageTable::ForAnsi()) << "a double-byte code page keeps the converter";
   ConvertsLikeThePlatform();
 }
 

@@ -27,7 +27,7 @@ constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 // comparator sort does (above 2 million with the usual limit): starting the threads costs about 10 ms under
 // Wine here and each of its dozen phases about 1 ms on them, while the whole key sort of 1,000,000 rows takes
 // about 35 ms on one thread, and more than that on eight.
-constexpr std::size_t kKeyWorkShare = 1024;
+constexpr std::size_t kKeyWorkShare = 16;
 
 // Cells of each key column read serially before any thread starts: a column of strings or mixed values is
 // then refused at the cost of a few cells, and the comparator sort starts as soon as it would have.
@@ -395,10 +395,10 @@ VARIANT PlainCellOfKey(std::uint64_t key, VARTYPE type, KeyKind kind) {
 
 // A list of plain cells of one type: the sorted keys say everything the sorted cells hold, so only the keys
 // are sorted and the cells are written back from them; equal keys are equal cells here, so the order of
-// ties cannot show. The keys take 8 bytes a cell and their second buffer 8 more, both inside the list's own
-// memory (a cell takes 16 or 24): the sort allocates nothing, and freshly allocated memory costs its first
-// touch, a good part of such a sort. The keys are laid over cells already read, and the cells over keys
-// already used, which fixes the direction of the two serial steps below.
+// ties cannot show. On one thread the keys take 8 bytes a cell and their second buffer 8 more, both inside
+// the list's own memory (a cell takes 16 or 24): the sort allocates nothing, and freshly allocated memory
+// costs its first touch, a good part of such a sort. The keys are laid over cells already read, and the
+// cells over keys already used, which fixes the direction of the serial steps below.
 void SortPlainList(VARIANT* cells, std::size_t n, VARTYPE type, KeyKind kind, bool descending, SortTeam& team) {
   const unsigned threads = team.size();
   char* bytes = reinterpret_cast<char*>(cells);
@@ -409,35 +409,52 @@ void SortPlainList(VARIANT* cells, std::size_t n, VARTYPE type, KeyKind kind, bo
   std::vector<Counts> offsets(threads);
   for (DigitCounts& mine : counts)
     for (Counts& c : mine) c.fill(0);
-  // Last cell first: key i lands in a cell at or after cell i, which has been read.
-  unsigned slice = threads - 1;
-  for (std::size_t i = n; i-- > 0;) {
-    while (i < SliceBegin(n, slice, threads)) --slice;
+  auto key_of = [&](std::size_t i) {
     std::uint64_t value = KeyOf(cells[i], kind);
-    if (descending) value = ~value;
-    tail[i] = value;
-    CountDigits(value, counts[slice]);
+    return descending ? ~value : value;
+  };
+  auto write = [&](const std::uint64_t* keys, std::size_t i) {
+    cells[i] = PlainCellOfKey(descending ? ~keys[i] : keys[i], type, kind);
+  };
+  if (threads > 1) {
+    // On several threads the keys go to a buffer of their own, which every thread fills at once; the list's
+    // memory, read by then, serves as the second buffer. The sorted keys end in that buffer before the cells
+    // are written, since a cell covers two keys of the list's memory that another thread may still need.
+    std::unique_ptr<std::uint64_t[]> own(new std::uint64_t[n]);
+    std::uint64_t* keys = own.get();
+    std::uint64_t* spare = head;
+    RunTeam(team, [&](unsigned t) {
+      for (std::size_t i = SliceBegin(n, t, threads), end = SliceBegin(n, t + 1, threads); i < end; ++i) {
+        keys[i] = key_of(i);
+        CountDigits(keys[i], counts[t]);
+      }
+    });
+    RadixSort(keys, spare, n, counts, offsets, nullptr, team);
+    if (keys != own.get()) {
+      RunTeam(team, [&](unsigned t) {
+        const std::size_t lo = SliceBegin(n, t, threads), hi = SliceBegin(n, t + 1, threads);
+        std::memcpy(own.get() + lo, keys + lo, (hi - lo) * sizeof(std::uint64_t));
+      });
+    }
+    RunTeam(team, [&](unsigned t) {
+      for (std::size_t i = SliceBegin(n, t, threads), end = SliceBegin(n, t + 1, threads); i < end; ++i) write(own.get(), i);
+    });
+    return;
+  }
+  // Last cell first: key i lands in a cell at or after cell i, which has been read.
+  for (std::size_t i = n; i-- > 0;) {
+    tail[i] = key_of(i);
+    CountDigits(tail[i], counts[0]);
   }
   std::uint64_t* keys = tail;
   std::uint64_t* spare = head;
   RadixSort(keys, spare, n, counts, offsets, nullptr, team);
-  auto write = [&](std::size_t i) { cells[i] = PlainCellOfKey(descending ? ~keys[i] : keys[i], type, kind); };
+  // Keys at the end: cell i covers only keys before i + 1, first to last. Keys at the start: cell i covers
+  // only keys after i - 1, last to first.
   if (keys == tail) {
-    // Cells before `clear` lie wholly before the keys; the rest, first to last, cover only keys used.
-    const std::size_t clear = std::min(n, (sizeof(VARIANT) - 8) * n / sizeof(VARIANT));
-    RunTeam(team, [&](unsigned t) {
-      for (std::size_t i = SliceBegin(clear, t, threads), end = SliceBegin(clear, t + 1, threads); i < end; ++i) write(i);
-    });
-    for (std::size_t i = clear; i < n; ++i) write(i);
+    for (std::size_t i = 0; i < n; ++i) write(keys, i);
   } else {
-    // Cells from `clear` on lie wholly after the keys; the rest, last to first, cover only keys used.
-    const std::size_t clear = std::min(n, (8 * n + sizeof(VARIANT) - 1) / sizeof(VARIANT));
-    RunTeam(team, [&](unsigned t) {
-      const std::size_t count = n - clear;
-      for (std::size_t i = clear + SliceBegin(count, t, threads), end = clear + SliceBegin(count, t + 1, threads); i < end; ++i)
-        write(i);
-    });
-    for (std::size_t i = clear; i-- > 0;) write(i);
+    for (std::size_t i = n; i-- > 0;) write(keys, i);
   }
 }
 

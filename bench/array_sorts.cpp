@@ -272,8 +272,9 @@ int main(int argc, char** argv) {
   {
     BusyProcesses busy;
     std::printf("-- the same while %zu busy processes of this benchmark run\n", busy.size());
-    PrintLoad("with them");
+    PrintLoad("with them (the one-minute figure lags)");
     for (const VariantCase& c : number_cases) RunVariantCase(vba.get(), c, true, 5);
+    PrintLoad("at the end of the busy block");
   }
   Sleep(1000);
 

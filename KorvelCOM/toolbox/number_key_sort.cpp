@@ -297,7 +297,6 @@ void RadixSort(Item*& pairs, Item*& spare, std::size_t n, const std::vector<Digi
   }
 }
 
-
 // One split of the items by the top bits of their keys into one range of consecutive keys per thread, after
 // which each thread sorts its own range alone: four hand-overs in all, where a radix sort spread over the
 // threads needs two for each digit. Handing a phase to the team costs tens of microseconds when the

@@ -2,7 +2,6 @@
 // next sorts without new threads, serve several sorts at once, and leave after their idle time, so that the
 // process's thread count comes back to what it was before the first sort.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -15,24 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "process_threads.h"
 #include "toolbox/kept_threads.h"
 #include "toolbox/parallel_sort.h"
 
 namespace korvel::test {
 namespace {
-
-// Threads of this process, counted by the system.
-int ProcessThreads() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 // Polls until `done` holds or `milliseconds` have passed.
 template <class Done>

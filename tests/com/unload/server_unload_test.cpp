@@ -5,12 +5,12 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "apartment_environment.h"
+#include "process_threads.h"
 #include "common/com_owners.h"
 #include "server/server_ids.h"
 
@@ -90,19 +90,6 @@ void SortLongs(IVBA* vba, ULONG count) {
     if (static_cast<VARIANT*>(array->pvData)[i].lVal != static_cast<LONG>(i)) ++wrong;
   EXPECT_EQ(0u, wrong) << count << " Longs";
   VariantClear(&v);
-}
-
-// Threads of this process, counted by the system.
-int ProcessThreads() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
 }
 
 // What a cycle does with the loaded server: the work that makes its runtime take its thread storage (a

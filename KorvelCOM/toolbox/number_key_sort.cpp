@@ -24,10 +24,10 @@ constexpr std::int64_t kCurrencyScale = 10000;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 // The key sort spreads over the sort's threads only for kKeyWorkShare times as many rows as the comparator
-// sort does (above 131,072 with the usual limit). Waking the kept threads and handing them the sort's six
-// phases costs about 2 ms on a busy machine, as much as the whole key sort of 50,000 rows on one thread;
-// measured there, eight threads overtook one between 65,536 and 131,072 rows.
-constexpr std::size_t kKeyWorkShare = 64;
+// sort does (above 65,536 with the usual limit). Waking the kept threads and handing them the sort's six
+// phases costs about 1.5 ms, as much as the whole key sort of 40,000 rows on one thread; measured on an idle
+// machine, eight threads overtook one between 32,768 and 65,536 rows, and on a busy one near 131,072.
+constexpr std::size_t kKeyWorkShare = 32;
 
 // Cells of each key column read serially before any thread starts: a column of strings or mixed values is
 // then refused at the cost of a few cells, and the comparator sort starts as soon as it would have.

@@ -58,6 +58,9 @@ TEST(KeptThreads, TheNextSortsUseTheSameThreadsAndTheyLeaveAfterTheIdleTime) {
   EXPECT_EQ(3u, KeptThreadCount());
   EXPECT_EQ(before + 3, ProcessThreads()) << "the members stay while they wait for the next sort";
   for (unsigned seed = 2; seed < 6; ++seed) {
+    // A member goes back to the kept threads just after the sort has returned; a sort that starts within
+    // those microseconds may start a thread of its own, which is kept too.
+    Sleep(50);
     std::set<DWORD> next = SortOnThreads(50000, 4, seed);
     EXPECT_EQ(first, next) << "a later sort started threads of its own";
   }

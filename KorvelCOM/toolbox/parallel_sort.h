@@ -54,7 +54,8 @@ class SortTeam {
   unsigned size() const { return size_; }
   void Run(const std::function<void(unsigned)>& task);
 
- struct Shared;
+  // What the team and its members share; named here for the members' entry on the kept threads.
+  struct Shared;
 
  private:
   Shared* shared_;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The sort benchmark: the 64-bit program (1,000,000 strings and doubles against a single-threaded
-# std::stable_sort), then 20,000 random strings sorted by a VBScript quicksort as macro code would write
-# it, against ArraySortV on the same data, through the registered 64-bit server.
+# The sort benchmark: the 64-bit program (1,000,000 strings, doubles, a table by three number keys and mixed
+# VARIANTs against a single-threaded std::stable_sort and the comparator sort on all threads; the number
+# cases again under a load of eight busy processes that the program starts and ends itself), then 20,000
+# random strings sorted by a VBScript quicksort as macro code would write it, against ArraySortV on the same
+# data, through the registered 64-bit server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tests/wine/env.sh"

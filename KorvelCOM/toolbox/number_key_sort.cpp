@@ -23,11 +23,11 @@ constexpr std::int64_t kCurrencyUnitLimit = std::int64_t{1} << 49;
 constexpr std::int64_t kCurrencyScale = 10000;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
-// The key sort spreads over the sort's threads only for about kKeyWorkShare times as many rows as the
-// comparator sort does (above 2 million with the usual limit): starting the threads costs about 10 ms under
-// Wine here and each of its dozen phases about 1 ms on them, while the whole key sort of 1,000,000 rows takes
-// about 35 ms on one thread, and more than that on eight.
-constexpr std::size_t kKeyWorkShare = 1024;
+// The key sort spreads over the sort's threads only for kKeyWorkShare times as many rows as the comparator
+// sort does (above 65,536 with the usual limit). Waking the kept threads and handing them the sort's six
+// phases costs about 1.5 ms, as much as the whole key sort of 40,000 rows on one thread; measured on an idle
+// machine, eight threads overtook one between 32,768 and 65,536 rows, and on a busy one near 131,072.
+constexpr std::size_t kKeyWorkShare = 32;
 
 // Cells of each key column read serially before any thread starts: a column of strings or mixed values is
 // then refused at the cost of a few cells, and the comparator sort starts as soon as it would have.
@@ -297,6 +297,127 @@ void RadixSort(Item*& pairs, Item*& spare, std::size_t n, const std::vector<Digi
   }
 }
 
+// One split of the items by the top bits of their keys into one range of consecutive keys per thread, after
+// which each thread sorts its own range alone: four hand-overs in all, where a radix sort spread over the
+// threads needs two for each digit. Handing a phase to the team costs tens of microseconds when the
+// processors are idle and far more when they are busy, and a range of a few hundred thousand keys stays in
+// the caches. The split looks at the kSplitBits bits below the bits that all keys share; when its ranges
+// come out uneven (many equal keys, or keys crowded into few buckets) the caller sorts across the team.
+constexpr int kSplitBits = 12;
+constexpr std::size_t kSplitBuckets = std::size_t{1} << kSplitBits;
+// Ranges of one split: the team's size, which the kept threads bound.
+constexpr unsigned kMostRanges = 64;
+
+struct KeySpan {
+  std::uint64_t low = ~std::uint64_t{0};
+  std::uint64_t high = 0;
+  void Add(std::uint64_t key) {
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+};
+
+class TopBitsSplit {
+ public:
+  explicit TopBitsSplit(unsigned threads)
+      : threads_(threads), spans_(threads), counts_(threads), range_of_bucket_(kSplitBuckets),
+        range_begin_(threads + 1), offsets_(threads, std::vector<std::size_t>(threads)) {}
+
+  // Each thread's span of the keys, stored once at the end of its slice.
+  void SetSpan(unsigned t, const KeySpan& span) { spans_[t] = span; }
+
+  // After every span is known: counts the buckets of each slice of `items` (one phase) and cuts them into
+  // ranges. Returns false when some range would be more than twice its share.
+  template <class Item>
+  bool Plan(const Item* items, std::size_t n, SortTeam& team) {
+    KeySpan all;
+    for (const KeySpan& part : spans_) {
+      all.low = std::min(all.low, part.low);
+      all.high = std::max(all.high, part.high);
+    }
+    const std::uint64_t differ = all.low ^ all.high;
+    if (differ == 0 || threads_ > kMostRanges) return false;
+    int top = 63;
+    while (!(differ >> top)) --top;  // the highest bit in which some keys differ
+    shift_ = top + 1 > kSplitBits ? top + 1 - kSplitBits : 0;
+    RunTeam(team, [&](unsigned t) {
+      std::vector<std::size_t>& mine = counts_[t];
+      mine.assign(kSplitBuckets, 0);
+      for (std::size_t i = SliceBegin(n, t, threads_), end = SliceBegin(n, t + 1, threads_); i < end; ++i)
+        ++mine[Bucket(KeyOfItem(items[i]))];
+    });
+    std::size_t done = 0;
+    unsigned range = 0;
+    range_begin_[0] = 0;
+    for (std::size_t b = 0; b < kSplitBuckets; ++b) {
+      range_of_bucket_[b] = static_cast<std::uint16_t>(range);
+      for (unsigned t = 0; t < threads_; ++t) done += counts_[t][b];
+      if (range + 1 < threads_ && done >= SliceBegin(n, range + 1, threads_)) range_begin_[++range] = done;
+    }
+    while (range < threads_) range_begin_[++range] = n;
+    for (unsigned r = 0; r < threads_; ++r)
+      if (range_begin_[r + 1] - range_begin_[r] > 2 * (n / threads_ + 1)) return false;
+    // Where each slice's share of each range goes: the slices in their order keep the items' order.
+    for (unsigned t = 0; t < threads_; ++t) {
+      std::vector<std::size_t>& share = offsets_[t];
+      std::fill(share.begin(), share.end(), 0);
+      for (std::size_t b = 0; b < kSplitBuckets; ++b) share[range_of_bucket_[b]] += counts_[t][b];
+    }
+    for (unsigned r = 0; r < threads_; ++r) {
+      std::size_t at = range_begin_[r];
+      for (unsigned t = 0; t < threads_; ++t) {
+        const std::size_t share = offsets_[t][r];
+        offsets_[t][r] = at;
+        at += share;
+      }
+    }
+    return true;
+  }
+
+  // Moves each item of `from` to its range in `to`, stably (one phase).
+  template <class Item>
+  void Scatter(const Item* from, Item* to, std::size_t n, SortTeam& team) {
+    RunTeam(team, [&](unsigned t) {
+      // A copy of the thread's own: the vectors of all threads may share cache lines.
+      std::array<std::size_t, kMostRanges> next;
+      std::copy(offsets_[t].begin(), offsets_[t].end(), next.begin());
+      for (std::size_t i = SliceBegin(n, t, threads_), end = SliceBegin(n, t + 1, threads_); i < end; ++i)
+        to[next[range_of_bucket_[Bucket(KeyOfItem(from[i]))]]++] = from[i];
+    });
+  }
+
+  std::size_t begin(unsigned r) const { return range_begin_[r]; }
+  std::size_t end(unsigned r) const { return range_begin_[r + 1]; }
+
+ private:
+  std::size_t Bucket(std::uint64_t key) const { return (key >> shift_) & (kSplitBuckets - 1); }
+
+  unsigned threads_;
+  int shift_ = 0;
+  std::vector<KeySpan> spans_;
+  std::vector<std::vector<std::size_t>> counts_;
+  std::vector<std::uint16_t> range_of_bucket_;
+  std::vector<std::size_t> range_begin_;
+  std::vector<std::vector<std::size_t>> offsets_;
+};
+
+// What each thread needs to sort its range alone, taken before any cell is overwritten: no step after that
+// may fail.
+struct SoloSorts {
+  std::vector<std::unique_ptr<SortTeam>> teams;
+  std::vector<std::vector<DigitCounts>> counts;
+  std::vector<std::vector<Counts>> offsets;
+  explicit SoloSorts(unsigned threads) : counts(threads, std::vector<DigitCounts>(1)), offsets(threads, std::vector<Counts>(1)) {
+    for (unsigned t = 0; t < threads; ++t) teams.push_back(std::make_unique<SortTeam>(1));
+  }
+};
+
+template <class Item>
+void CountRange(const Item* items, std::size_t n, DigitCounts& counts) {
+  for (Counts& c : counts) c.fill(0);
+  for (std::size_t i = 0; i < n; ++i) CountDigits(KeyOfItem(items[i]), counts);
+}
+
 struct KeyColumn {
   const VARIANT* cells;
   KeyKind kind;
@@ -316,12 +437,14 @@ bool ReadKinds(const VARIANT* cells, std::size_t height, int key_count, const st
       std::vector<Census> parts(threads);
       std::atomic<bool> hopeless{false};
       RunTeam(*team, [&](unsigned t) {
-        Census& mine = parts[t];
+        // On the thread's own stack: neighbouring entries of `parts` share a cache line.
+        Census mine;
         for (std::size_t r = SliceBegin(height, t, threads), end = SliceBegin(height, t + 1, threads); r < end; ++r) {
           mine.Add(column[r]);
           if ((r & 1023) == 0 && (mine.Hopeless() || hopeless.load(std::memory_order_relaxed))) break;
         }
         if (mine.Hopeless()) hopeless.store(true, std::memory_order_relaxed);
+        parts[t] = mine;
       });
       for (const Census& part : parts) census.Merge(part);
     }
@@ -395,10 +518,10 @@ VARIANT PlainCellOfKey(std::uint64_t key, VARTYPE type, KeyKind kind) {
 
 // A list of plain cells of one type: the sorted keys say everything the sorted cells hold, so only the keys
 // are sorted and the cells are written back from them; equal keys are equal cells here, so the order of
-// ties cannot show. The keys take 8 bytes a cell and their second buffer 8 more, both inside the list's own
-// memory (a cell takes 16 or 24): the sort allocates nothing, and freshly allocated memory costs its first
-// touch, a good part of such a sort. The keys are laid over cells already read, and the cells over keys
-// already used, which fixes the direction of the two serial steps below.
+// ties cannot show. On one thread the keys take 8 bytes a cell and their second buffer 8 more, both inside
+// the list's own memory (a cell takes 16 or 24): the sort allocates nothing, and freshly allocated memory
+// costs its first touch, a good part of such a sort. The keys are laid over cells already read, and the
+// cells over keys already used, which fixes the direction of the serial steps below.
 void SortPlainList(VARIANT* cells, std::size_t n, VARTYPE type, KeyKind kind, bool descending, SortTeam& team) {
   const unsigned threads = team.size();
   char* bytes = reinterpret_cast<char*>(cells);
@@ -409,35 +532,72 @@ void SortPlainList(VARIANT* cells, std::size_t n, VARTYPE type, KeyKind kind, bo
   std::vector<Counts> offsets(threads);
   for (DigitCounts& mine : counts)
     for (Counts& c : mine) c.fill(0);
-  // Last cell first: key i lands in a cell at or after cell i, which has been read.
-  unsigned slice = threads - 1;
-  for (std::size_t i = n; i-- > 0;) {
-    while (i < SliceBegin(n, slice, threads)) --slice;
+  auto key_of = [&](std::size_t i) {
     std::uint64_t value = KeyOf(cells[i], kind);
-    if (descending) value = ~value;
-    tail[i] = value;
-    CountDigits(value, counts[slice]);
+    return descending ? ~value : value;
+  };
+  auto write = [&](const std::uint64_t* keys, std::size_t i) {
+    cells[i] = PlainCellOfKey(descending ? ~keys[i] : keys[i], type, kind);
+  };
+  if (threads > 1) {
+    // On several threads the keys go to a buffer of their own, which every thread fills at once; the list's
+    // memory, read by then, serves as the second buffer. The sorted keys end in that buffer before the cells
+    // are written, since a cell covers two keys of the list's memory that another thread may still need.
+    std::unique_ptr<std::uint64_t[]> own(new std::uint64_t[n]);
+    TopBitsSplit split(threads);
+    SoloSorts solo(threads);
+    std::uint64_t* keys = own.get();
+    std::uint64_t* spare = head;
+    RunTeam(team, [&](unsigned t) {
+      KeySpan span;
+      for (std::size_t i = SliceBegin(n, t, threads), end = SliceBegin(n, t + 1, threads); i < end; ++i) {
+        keys[i] = key_of(i);
+        span.Add(keys[i]);
+      }
+      split.SetSpan(t, span);
+    });
+    if (split.Plan(keys, n, team)) {
+      split.Scatter(keys, head, n, team);
+      RunTeam(team, [&](unsigned r) {
+        const std::size_t lo = split.begin(r), m = split.end(r) - lo;
+        std::uint64_t* sorted = head + lo;
+        std::uint64_t* other = own.get() + lo;
+        CountRange(sorted, m, solo.counts[r][0]);
+        RadixSort(sorted, other, m, solo.counts[r], solo.offsets[r], nullptr, *solo.teams[r]);
+        if (sorted != own.get() + lo) std::memcpy(own.get() + lo, sorted, m * sizeof(std::uint64_t));
+      });
+    } else {
+      RunTeam(team, [&](unsigned t) {
+        for (std::size_t i = SliceBegin(n, t, threads), end = SliceBegin(n, t + 1, threads); i < end; ++i)
+          CountDigits(keys[i], counts[t]);
+      });
+      RadixSort(keys, spare, n, counts, offsets, nullptr, team);
+      if (keys != own.get()) {
+        RunTeam(team, [&](unsigned t) {
+          const std::size_t lo = SliceBegin(n, t, threads), hi = SliceBegin(n, t + 1, threads);
+          std::memcpy(own.get() + lo, keys + lo, (hi - lo) * sizeof(std::uint64_t));
+        });
+      }
+    }
+    RunTeam(team, [&](unsigned t) {
+      for (std::size_t i = SliceBegin(n, t, threads), end = SliceBegin(n, t + 1, threads); i < end; ++i) write(own.get(), i);
+    });
+    return;
+  }
+  // Last cell first: key i lands in a cell at or after cell i, which has been read.
+  for (std::size_t i = n; i-- > 0;) {
+    tail[i] = key_of(i);
+    CountDigits(tail[i], counts[0]);
   }
   std::uint64_t* keys = tail;
   std::uint64_t* spare = head;
   RadixSort(keys, spare, n, counts, offsets, nullptr, team);
-  auto write = [&](std::size_t i) { cells[i] = PlainCellOfKey(descending ? ~keys[i] : keys[i], type, kind); };
+  // Keys at the end: cell i covers only keys before i + 1, first to last. Keys at the start: cell i covers
+  // only keys after i - 1, last to first.
   if (keys == tail) {
-    // Cells before `clear` lie wholly before the keys; the rest, first to last, cover only keys used.
-    const std::size_t clear = std::min(n, (sizeof(VARIANT) - 8) * n / sizeof(VARIANT));
-    RunTeam(team, [&](unsigned t) {
-      for (std::size_t i = SliceBegin(clear, t, threads), end = SliceBegin(clear, t + 1, threads); i < end; ++i) write(i);
-    });
-    for (std::size_t i = clear; i < n; ++i) write(i);
+    for (std::size_t i = 0; i < n; ++i) write(keys, i);
   } else {
-    // Cells from `clear` on lie wholly after the keys; the rest, last to first, cover only keys used.
-    const std::size_t clear = std::min(n, (8 * n + sizeof(VARIANT) - 1) / sizeof(VARIANT));
-    RunTeam(team, [&](unsigned t) {
-      const std::size_t count = n - clear;
-      for (std::size_t i = clear + SliceBegin(count, t, threads), end = clear + SliceBegin(count, t + 1, threads); i < end; ++i)
-        write(i);
-    });
-    for (std::size_t i = clear; i-- > 0;) write(i);
+    for (std::size_t i = n; i-- > 0;) write(keys, i);
   }
 }
 
@@ -473,6 +633,44 @@ bool SortRowsByNumberKeys(VARIANT* cells, std::size_t height, std::size_t width,
     std::vector<DigitCounts> counts(size);
     std::vector<Counts> offsets(size);
     std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[height]);
+    auto key_value = [&](int k, std::uint32_t row) {
+      std::uint64_t value = KeyOf(cells[columns[k] * height + row], kinds[k]);
+      return descending[k] ? ~value : value;
+    };
+    if (size > 1) {
+      // Split by the first key; each thread then sorts its range by every key, least significant first.
+      TopBitsSplit split(size);
+      SoloSorts solo(size);
+      RunTeam(*team, [&](unsigned t) {
+        KeySpan span;
+        for (std::size_t i = SliceBegin(height, t, size), end = SliceBegin(height, t + 1, size); i < end; ++i) {
+          const std::uint32_t row = static_cast<std::uint32_t>(i);
+          pairs[i] = {key_value(0, row), row};
+          span.Add(pairs[i].key);
+        }
+        split.SetSpan(t, span);
+      });
+      if (split.Plan(pairs, height, *team)) {
+        split.Scatter(pairs, spare, height, *team);
+        RunTeam(*team, [&](unsigned r) {
+          const std::size_t lo = split.begin(r), m = split.end(r) - lo;
+          KeyedRow* current = spare + lo;
+          KeyedRow* other = pairs + lo;
+          for (int k = key_count - 1; k >= 0; --k) {
+            // The range holds the first key's pairs in the rows' own order; every other key, and the first
+            // after them, is read again for the range's rows in their current order.
+            if (key_count > 1) {
+              for (std::size_t p = 0; p < m; ++p) other[p] = {key_value(k, current[p].row), current[p].row};
+              std::swap(current, other);
+            }
+            CountRange(current, m, solo.counts[r][0]);
+            RadixSort(current, other, m, solo.counts[r], solo.offsets[r], k == 0 ? order.get() + lo : nullptr, *solo.teams[r]);
+          }
+        });
+        MoveRowsOnce(cells, height, width, order.get(), block.get(), *team);
+        return true;
+      }
+    }
     // Least significant key first: each later pass is stable, so rows that tie on a key keep the order of
     // the keys after it, and rows that tie on all keys keep the order they had.
     for (int k = key_count - 1; k >= 0; --k) {

@@ -39,11 +39,11 @@ class ScopedSortSplitForTesting {
   unsigned saved_processors_;
 };
 
-// The threads of one sort: started once and handed one phase after another (the chunk sorts, each merge
-// pass, the final copy), because starting a thread costs about a millisecond under Wine and a sort has
-// several phases. Run(task) runs task(0) on the calling thread and task(1) .. task(size() - 1) on the
-// members, and returns when all have ended; an exception from a task is rethrown after that. A thread that
-// cannot be started makes the team smaller; every member has ended when the team is destroyed.
+// The threads of one sort, borrowed from the kept threads and handed one phase after another (the chunk
+// sorts, each merge pass, the final copy), because waking a thread costs far less than starting one.
+// Run(task) runs task(0) on the calling thread and task(1) .. task(size() - 1) on the members, and returns
+// when all have ended; an exception from a task is rethrown after that. A thread that cannot be had makes the
+// team smaller; the members go back to the kept threads when the team is destroyed.
 class SortTeam {
  public:
   explicit SortTeam(unsigned wanted);
@@ -54,8 +54,10 @@ class SortTeam {
   unsigned size() const { return size_; }
   void Run(const std::function<void(unsigned)>& task);
 
- private:
+  // What the team and its members share; named here for the members' entry on the kept threads.
   struct Shared;
+
+ private:
   Shared* shared_;
   unsigned size_ = 1;
 };

@@ -474,5 +474,64 @@ TEST_P(NumberKeySort, EachKeyColumnIsJudgedOnItsOwn) {
   }
 }
 
+
+// The sort on threads splits the keys by their top bits into one range per thread, or sorts across the
+// team when the ranges would be uneven. Key columns that put the split at its edges: every key equal, keys
+// that differ only in their lowest bits (the split then looks at bit 0 up), two values, one value for most
+// rows, keys already in order or in reverse, keys spread over the whole 64-bit range, and runs of equal
+// keys that straddle the cut between two ranges. Each list and table, on 2, 3 and 8 threads, must come out
+// as the comparator sort leaves it.
+struct SplitCase {
+  const char* name;
+  std::function<VARIANT(std::size_t row, std::size_t rows, std::mt19937_64&)> cell;
+};
+
+const SplitCase kSplitCases[] = {
+    {"every key equal", [](std::size_t, std::size_t, std::mt19937_64&) { return R8(2.5); }},
+    {"keys that differ in the lowest bits only",
+     [](std::size_t, std::size_t, std::mt19937_64& r) { return VI8(LONGLONG{1} << 40 | static_cast<LONGLONG>(r() % 8)); }},
+    {"two values", [](std::size_t, std::size_t, std::mt19937_64& r) { return R8(r() % 2 ? 1.0 : -1.0); }},
+    {"one value in most rows",
+     [](std::size_t, std::size_t, std::mt19937_64& r) { return r() % 10 ? R8(7.0) : R8(EdgeDouble(r)); }},
+    {"ascending", [](std::size_t row, std::size_t, std::mt19937_64&) { return VI4(static_cast<LONG>(row)); }},
+    {"descending", [](std::size_t row, std::size_t rows, std::mt19937_64&) { return R8(static_cast<double>(rows - row)); }},
+    {"the whole 64-bit range", [](std::size_t, std::size_t, std::mt19937_64& r) { return VI8(static_cast<LONGLONG>(r())); }},
+    {"runs of equal keys across the cuts",
+     [](std::size_t, std::size_t rows, std::mt19937_64& r) { return VI4(static_cast<LONG>(r() % (rows / 40 + 1))); }},
+    {"random doubles", [](std::size_t, std::size_t, std::mt19937_64& r) { return R8(EdgeDouble(r)); }},
+};
+
+TEST(NumberKeySortSplit, EveryRangeAndCutComesOutAsTheComparatorSortLeavesThem) {
+  unsigned seed = 9000;
+  for (const SplitCase& c : kSplitCases) {
+    for (unsigned threads : {2u, 3u, 8u}) {
+      ScopedSortSplitForTesting split(1, threads);
+      for (std::size_t height : {200u, 5000u}) {
+        for (int shape = 0; shape < 3; ++shape) {  // a list; a table by one key; a table by three keys
+          std::mt19937_64 random(seed++);
+          Block block;
+          block.height = height;
+          block.width = shape == 0 ? 1 : 4;
+          for (std::size_t col = 0; col < block.width; ++col) {
+            for (std::size_t r = 0; r < height; ++r) {
+              if (col == 0) block.cells.push_back(c.cell(r, height, random));
+              else if (col == 3) block.cells.push_back(VI4(static_cast<LONG>(r)));
+              else block.cells.push_back(VI4(static_cast<LONG>(random() % 3)));
+            }
+          }
+          const int key_count = shape == 2 ? 3 : 1;
+          const std::size_t columns[3] = {0, 1, 2};
+          const bool descending[3] = {seed % 2 == 0, true, false};
+          const std::string expected = ComparatorSort(block, key_count, columns, descending);
+          std::vector<VARIANT> direct(block.cells);
+          ASSERT_TRUE(SortRowsByNumberKeys(direct.data(), height, block.width, key_count, columns, descending));
+          EXPECT_TRUE(expected == Bytes(direct.data(), direct.size()))
+              << c.name << ", " << threads << " threads, " << height << " rows, shape " << shape;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apartment_environment.h"
+#include "process_threads.h"
 #include "common/com_owners.h"
 #include "server/server_ids.h"
 
@@ -67,22 +68,16 @@ std::wstring GetInteger(IBignumArithmeticInteger* n, BYTE reg) {
   return Text(text);
 }
 
-// What a cycle does with the loaded server: the work that makes its runtime take its thread storage (a
-// text read, a refused text and, now and then, a sort large enough to run on worker threads, whose start
-// costs milliseconds).
-void UseServer(IBignumArithmeticInteger* n, IVBA* vba, int cycle) {
-  EXPECT_EQ(S_OK, SetInteger(n, 1, L"123456789012345678901234567890"));
-  EXPECT_EQ(E_INVALIDARG, SetInteger(n, 1, L"not a number"));
-  EXPECT_EQ(S_OK, n->Factorial(2, 30));
-  if (cycle % 100 != 0) return;
-  SAFEARRAYBOUND bound{4096, 0};
+// Sorts `count` Longs (a permutation of 0 .. count - 1) through ArraySortV and checks the result.
+void SortLongs(IVBA* vba, ULONG count) {
+  SAFEARRAYBOUND bound{count, 0};
   SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
   ASSERT_NE(array, nullptr);
   VARIANT* cells = nullptr;
   ASSERT_EQ(S_OK, SafeArrayAccessData(array, reinterpret_cast<void**>(&cells)));
   for (ULONG i = 0; i < bound.cElements; ++i) {
     cells[i].vt = VT_I4;
-    cells[i].lVal = static_cast<LONG>((i * 7919u) % 4096u);
+    cells[i].lVal = static_cast<LONG>((static_cast<ULONGLONG>(i) * 7919u) % count);
   }
   SafeArrayUnaccessData(array);
   VARIANT v;
@@ -90,7 +85,23 @@ void UseServer(IBignumArithmeticInteger* n, IVBA* vba, int cycle) {
   v.vt = VT_ARRAY | VT_VARIANT;
   v.parray = array;
   EXPECT_EQ(S_OK, vba->ArraySortV(&v, 0, VARIANT_FALSE, 0, VARIANT_FALSE, 0, VARIANT_FALSE));
+  ULONG wrong = 0;
+  for (ULONG i = 0; i < count; ++i)
+    if (static_cast<VARIANT*>(array->pvData)[i].lVal != static_cast<LONG>(i)) ++wrong;
+  EXPECT_EQ(0u, wrong) << count << " Longs";
   VariantClear(&v);
+}
+
+// What a cycle does with the loaded server: the work that makes its runtime take its thread storage (a
+// text read, a refused text and, now and then, sorts large enough to run on worker threads: the comparator
+// sort above 2,048 elements, the number key sort above 131,072, both on the threads the server keeps).
+void UseServer(IBignumArithmeticInteger* n, IVBA* vba, int cycle) {
+  EXPECT_EQ(S_OK, SetInteger(n, 1, L"123456789012345678901234567890"));
+  EXPECT_EQ(E_INVALIDARG, SetInteger(n, 1, L"not a number"));
+  EXPECT_EQ(S_OK, n->Factorial(2, 30));
+  if (cycle % 100 != 0) return;
+  SortLongs(vba, 4096);
+  SortLongs(vba, 200000);
 }
 
 TEST(ServerUnload, LoadLibraryCyclesLeaveNoThreadStorageBehind) {
@@ -181,6 +192,37 @@ TEST(ServerUnload, ClassObjectHeldByAClientKeepsTheServerAndItsRegisters) {
   auto n = CreateThroughCom<IBignumArithmeticInteger>(CLSID_BignumArithmeticInteger);
   ASSERT_TRUE(n);
   EXPECT_EQ(L"0", GetInteger(n.get(), 7));
+}
+
+
+// The threads a large sort starts stay for the next sorts and leave once they have had nothing to do for
+// some seconds, after the client has let the server go; a later load sorts on new ones.
+TEST(ServerUnload, SortThreadsStayForTheNextSortAndLeaveWhenIdle) {
+  const int before = ProcessThreads();
+  auto sort_once = [] {
+    HMODULE module = LoadLibraryW(ServerPath().c_str());
+    ASSERT_NE(module, nullptr);
+    auto get = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    ASSERT_NE(get, nullptr);
+    {
+      ComPtr<IClassFactory> toolbox;
+      ComPtr<IVBA> vba;
+      ASSERT_EQ(S_OK, get(CLSID_VBA, IID_IClassFactory, toolbox.put_void()));
+      ASSERT_EQ(S_OK, toolbox->CreateInstance(nullptr, IID_IVBA, vba.put_void()));
+      SortLongs(vba.get(), 300000);
+    }
+    FreeLibrary(module);
+  };
+  sort_once();
+  const int with_threads = ProcessThreads();
+  EXPECT_GT(with_threads, before) << "a sort of 300,000 numbers runs on several threads";
+  sort_once();
+  EXPECT_EQ(with_threads, ProcessThreads()) << "the second sort starts no thread";
+  int now = with_threads;
+  for (int waited = 0; waited < 20000 && (now = ProcessThreads()) > before; waited += 100) Sleep(100);
+  EXPECT_EQ(before, now) << "the kept threads did not leave";
+  sort_once();
+  EXPECT_GT(ProcessThreads(), before);
 }
 
 }  // namespace
